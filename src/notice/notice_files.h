@@ -1,0 +1,62 @@
+// Which notice each member or user gets in this run (NoticeSlotTable), the
+// recording of a notice with the security drop of an expired membership,
+// and the writing of the per-user notice files into the display directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/text.h"
+
+namespace vossik {
+
+class Console;
+class Files;
+struct NoticeTemplates;
+
+enum class NoticeKind : int16_t {
+  First = 0,    // first warning, or security level raised
+  Second = 1,   // last-minute reminder, or security level lowered
+  None = 3,     // no notice
+  Expired = 4,  // membership expired; no file
+};
+
+struct NoticeSlot {
+  NoticeKind ansKind = NoticeKind::None;
+  std::string ansName = kEndMarker;
+  NoticeKind bbsKind = NoticeKind::None;
+  std::string bbsName = kEndMarker;
+};
+
+// The notices of one command, by slot: a member's roster position in the
+// daily event, a user's record index in the ratio check. It grows with the
+// slots used, so any number of members or users fits.
+class NoticeSlotTable {
+ public:
+  // The slot's entry; a slot never set holds the initial values.
+  const NoticeSlot& at(size_t slot) const;
+  void set(size_t slot, NoticeSlot entry);
+  // One past the highest slot ever set.
+  size_t size() const { return slots_.size(); }
+
+ private:
+  std::vector<NoticeSlot> slots_;
+};
+
+// Records `kind` for `slot`, with the file names "N.ans" and "N.bbs" for
+// user number N = userNumber + 1. When newSecurity is above 0, first sets
+// that user's security level in the host user file (record userNumber of
+// bbsDirectory + "\mwork\users.dat"); a failure there throws RunError.
+void recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots, int userNumber,
+                  int newSecurity, NoticeKind kind, size_t slot);
+
+// Writes, for every slot of kind First or Second in ascending order, the
+// ANSI and the plain notice file into bbsDirectory + "\display\", created
+// when the ANSI file is missing and appended to otherwise, and shows the
+// paths on the console. Throws RunError on a failed file operation.
+void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
+                      const NoticeSlotTable& slots, const NoticeTemplates& templates);
+
+}  // namespace vossik

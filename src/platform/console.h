@@ -1,0 +1,92 @@
+// The DOS console operations the commands use: a Screen model written by the
+// DOS rules, keys and lines from the Keyboard, and the flush points at which
+// the screen reaches the terminal or the transcript.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace vossik {
+
+class Keyboard;
+class Clock;
+
+// What the console's screen is shown on: the terminal renderer or the
+// transcript writer. Every call is at a flush point.
+class ScreenSink {
+ public:
+  virtual ~ScreenSink() = default;
+  // Sends what changed since the last flush, and any text written while
+  // the screen was not anchored (Screen::takeUnanchoredText).
+  virtual void flush(Screen& screen) = 0;
+  // The whole screen is about to be cleared; `screen` still holds what the
+  // sysop saw.
+  virtual void beforeWholeClear(Screen& screen) = 0;
+  // Shows the run-time error line: in a terminal on the screen, at the
+  // cursor, as a whole line; otherwise on standard error.
+  virtual void showRunError(Screen& screen, const std::string& line) = 0;
+  // The end of the run: the last flush; the terminal is left as it was found.
+  virtual void finish(Screen& screen) = 0;
+};
+
+class Console {
+ public:
+  // The sink, keyboard and clock outlive the console.
+  Console(ScreenSink& sink, Keyboard& keyboard, Clock& clock);
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+
+  // Screen operations. Each checks the break flag first and throws
+  // BreakRequested when a break is pending.
+  void clrScr();
+  void clrEol();
+  void gotoXY(int x, int y);
+  void window(int left, int top, int right, int bottom);
+  void fullWindow() { window(1, 1, Screen::kColumns, Screen::kRows); }
+  void textColor(int colour);
+  void textBackground(int colour);
+  int whereX() const { return screen_.whereX(); }
+  int whereY() const { return screen_.whereY(); }
+  void write(std::string_view bytes);
+  void write(long number);
+  void writeLine(std::string_view bytes = {});  // bytes, then CR LF
+  void hideCursor();
+  void showCursor();
+  void bell();
+
+  // Input; each is a flush point. readKey gives one key byte without echo
+  // (an extended key is 0, then its scan code on the next call).
+  uint8_t readKey();
+  // A line with echo in the current colours, Backspace editing, up to
+  // `maxLength` characters; Enter ends it and echoes a line end. Extended
+  // keys, Escape and other controls are ignored.
+  std::string readLine(size_t maxLength = 127);
+  // A signed 16-bit number from typed lines: blanks and empty lines are
+  // skipped, the number ends at a blank, the rest of its line is dropped. A
+  // token that is no number throws RunError 106 with `place`.
+  int readNumber(const std::string& place);
+
+  // Waits, after sending the screen (a flush point).
+  void delay(int milliseconds);
+  void flush();
+
+  // The ends of the run; see ScreenSink.
+  void showRunError(const std::string& line);
+  void finish();
+
+
+ private:
+  uint8_t nextKey();
+
+  Screen screen_;
+  ScreenSink& sink_;
+  Keyboard& keyboard_;
+  Clock& clock_;
+  bool skipLineFeed_ = false;  // a line ended by CR; an LF right after it goes
+};
+
+}  // namespace vossik

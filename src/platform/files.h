@@ -1,0 +1,68 @@
+// Thin file-system calls for the program's files, giving DOS error numbers
+// instead of throwing, so that callers name the failed operation and so that
+// tests can fail any call on any file. Names are DOS-style: backslashes and
+// slashes both separate directories, and every component is matched without
+// regard to letter case (see dos_path.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vossik {
+
+// Error number for "the file system cannot exchange two names atomically".
+inline constexpr int kExchangeUnsupported = -1;
+
+enum class OpenMode {
+  Read,    // an existing file, for reading only
+  Update,  // an existing file, for reading and writing, never truncated
+  Create,  // created, or truncated to 0 bytes, for reading and writing
+  Append,  // an existing file; every write goes to its end
+};
+
+// An open file. Every call returns 0 or a DOS error number.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to buffer.size() bytes at `offset`; `got` is how many came,
+  // fewer only at the end of the file.
+  virtual int readAt(uint64_t offset, std::span<uint8_t> buffer, size_t& got) = 0;
+  // Writes all of `bytes` at `offset` (Append: at the end), or fails.
+  virtual int writeAt(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+  virtual int size(uint64_t& bytes) = 0;
+  // Flushes the file to stable storage.
+  virtual int sync() = 0;
+  // Tries once to take an exclusive advisory lock on the whole file.
+  virtual int tryLock(bool& acquired) = 0;
+  virtual int close() = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // True when the file is not found, a directory on the way is missing, or
+  // access is denied. A directory of that name counts as present.
+  virtual bool fileMissing(std::string_view name) = 0;
+  virtual int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // Renames `from` to `to`; fails with access denied when `to` exists, as
+  // DOS does, rather than replacing it.
+  virtual int rename(std::string_view from, std::string_view to) = 0;
+  // Exchanges the two names atomically; kExchangeUnsupported where the file
+  // system cannot.
+  virtual int exchange(std::string_view first, std::string_view second) = 0;
+  // Flushes the directory holding `name` to stable storage, so that a
+  // rename or a new file survives a power cut.
+  virtual int syncDirectory(std::string_view name) = 0;
+  // The host path `name` resolves to, for messages and for tests.
+  virtual std::string hostPath(std::string_view name) = 0;
+};
+
+// The real file system. Relative names are taken from `root` (the current
+// directory for the program, a temporary directory in tests).
+std::unique_ptr<Files> makePosixFiles(std::string root);
+
+}  // namespace vossik

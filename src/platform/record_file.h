@@ -1,0 +1,57 @@
+// Files of fixed-size records addressed by 0-based index, every operation
+// checked: a failure throws RunError naming the operation and the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace vossik {
+
+class RecordFile {
+ public:
+  // Opens `name`; `shownName` is how run-time errors name it (for example
+  // "users.dat"). Throws RunError "open SHOWN" on failure.
+  RecordFile(Files& files, std::string name, std::string shownName, size_t recordSize, OpenMode mode);
+  ~RecordFile();  // closes a file still open, without reporting
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  size_t recordSize() const { return recordSize_; }
+  const std::string& shownName() const { return shownName_; }
+  // Whole records in the file; a partial last record is not counted.
+  int64_t count() const { return static_cast<int64_t>(size_ / recordSize_); }
+  uint64_t sizeInBytes() const { return size_; }
+  // Index of the record the next sequential read would take.
+  int64_t position() const { return position_; }
+  // True when the position is at or past the last whole record.
+  bool atEndOfRecords() const { return position_ >= count(); }
+  // True when the position is at or past the end of the file in bytes, so a
+  // partial last record is still ahead.
+  bool atEndOfBytes() const { return static_cast<uint64_t>(position_) * recordSize_ >= size_; }
+
+  // Reads record `index`; reading past the end (also a partial record)
+  // throws RunError 100 "read record N of SHOWN". The position becomes
+  // index + 1.
+  std::vector<uint8_t> read(int64_t index);
+  // Writes record `index` in one call; at index == count() it appends.
+  void write(int64_t index, std::span<const uint8_t> record);
+  // Flushes to stable storage when anything was written, then closes.
+  void close();
+
+ private:
+  [[noreturn]] void fail(int code, const std::string& operation);
+
+  std::unique_ptr<File> file_;
+  std::string shownName_;
+  size_t recordSize_;
+  uint64_t size_ = 0;
+  int64_t position_ = 0;
+  bool written_ = false;
+};
+
+}  // namespace vossik

@@ -1,0 +1,76 @@
+// The ways a run ends early: a DOS run-time error, Ctrl-Break (or a signal),
+// and an ordinary end from deep inside a command. Only runProgram catches them.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace vossik {
+
+// DOS run-time error numbers, also the exit codes of those failures.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kDiskReadError = 100;  // read past the end of a file of records
+inline constexpr int kDiskWriteError = 101;  // also disk full and I/O errors
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kInvalidNumericFormat = 106;
+inline constexpr int kDivisionByZero = 200;
+inline constexpr int kHeapOverflow = 203;  // memory exhausted
+
+// A failed file, printer or numeric operation. `place` names the operation and
+// the file as the sysop knows it, e.g. "open members.cfg".
+class RunError : public std::exception {
+ public:
+  RunError(int code, std::string place);
+  int code() const { return code_; }
+  const std::string& place() const { return place_; }
+  const char* what() const noexcept override { return line_.c_str(); }
+
+ private:
+  int code_;
+  std::string place_;
+  std::string line_;
+};
+
+// "Runtime error N at PLACE." as shown to the sysop.
+std::string runErrorLine(int code, const std::string& place);
+
+// Ctrl-Break (SIGINT), end of keyboard input, SIGTERM or SIGHUP, noticed at a
+// console operation. `signal` is 0 for end of input; the run ends with 255, or
+// for SIGTERM and SIGHUP by re-raising the signal.
+class BreakRequested : public std::exception {
+ public:
+  explicit BreakRequested(int signal) : signal_(signal) {}
+  int signal() const { return signal_; }
+  const char* what() const noexcept override { return "break"; }
+
+ private:
+  int signal_;
+};
+
+// An ordinary end of the run from inside a command ("Member List Empty", the
+// editor's quit), with its exit code.
+class RunEnded : public std::exception {
+ public:
+  explicit RunEnded(int exitCode = 0) : exitCode_(exitCode) {}
+  int exitCode() const { return exitCode_; }
+  const char* what() const noexcept override { return "run ended"; }
+
+ private:
+  int exitCode_;
+};
+
+// The DOS error number for a failed system call's errno. `writing` picks the
+// number for I/O errors on a write (101) rather than on a read (100).
+int dosErrorFromErrno(int err, bool writing);
+
+// The break flag: the only static state of the program. Signal handlers call
+// requestBreak; every console operation calls checkBreak, which throws
+// BreakRequested once a break is pending.
+void requestBreak(int signal) noexcept;
+int pendingBreak() noexcept;
+void checkBreak();
+void clearBreak() noexcept;  // for tests
+
+}  // namespace vossik

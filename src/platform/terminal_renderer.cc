@@ -1,0 +1,1 @@
+#include "platform/terminal_renderer.h"

@@ -1,0 +1,60 @@
+// Draws the Screen model on a UTF-8 terminal with ECMA-48/xterm sequences:
+// only the cells that changed since the last flush, autowrap off while the
+// run lasts, one complete SGR per colour change, bells as BEL. Pure: it turns
+// screens into bytes; a byte sink writes them.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace vossik {
+
+class TerminalRenderer : public ScreenSink {
+ public:
+  // `out` receives the bytes to send; `columns` and `rows` are the
+  // terminal's size (cells outside it are not drawn).
+  TerminalRenderer(std::function<void(std::string_view)> out, int columns = 80, int rows = 25);
+
+  void flush(Screen& screen) override;
+  void beforeWholeClear(Screen& screen) override;
+  void showRunError(Screen& screen, const std::string& line) override;
+  void finish(Screen& screen) override;
+
+  // A new terminal size: forget what it shows and repaint at the next flush.
+  void resize(int columns, int rows);
+
+  // The bytes that restore the terminal: default colours, cursor shown,
+  // autowrap on. Safe to send more than once.
+  static std::string_view restoreSequence();
+
+ private:
+  struct Shown {
+    bool known = false;
+    Cell cell;
+  };
+  // What is being built for the current flush is appended to pending_.
+  void drawChanges(Screen& screen);
+  void moveTo(int column, int row);
+  void setAttr(uint8_t attr);
+
+  std::function<void(std::string_view)> out_;
+  int columns_;
+  int rows_;
+  std::array<Shown, Screen::kColumns * Screen::kRows> shown_{};
+  bool started_ = false;       // autowrap switched off
+  bool anchoredSeen_ = false;  // a clear or placement has anchored the model
+  int cursorColumn_ = 0;       // where the terminal's cursor stands; 0 unknown
+  int cursorRow_ = 0;
+  int lastAttr_ = -1;  // -1 unknown
+  bool cursorVisible_ = true;
+  long bellsSent_ = 0;
+  bool finished_ = false;
+  std::string pending_;
+};
+
+}  // namespace vossik

@@ -1,0 +1,86 @@
+// Text files as DOS programs read and write them. Reading: a CR ends a line
+// and an LF right after it is skipped, a lone LF is an ordinary character,
+// and a Ctrl-Z (26) or the physical end ends the file. Writing: lines end
+// with CR LF. Every failure throws RunError naming the operation and file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace vossik {
+
+class TextReader {
+ public:
+  static constexpr int kEndOfFile = 26;
+
+  // Opens and reads the whole file; throws RunError "open SHOWN" or
+  // "read SHOWN".
+  TextReader(Files& files, std::string name, std::string shownName);
+
+  const std::string& shownName() const { return shownName_; }
+  // The next character, or 26 at the end; take() also moves past it, except
+  // at the end, where the position stays.
+  int peek() const;
+  int take();
+  // At a Ctrl-Z or the physical end.
+  bool atEnd() const;
+  // At a CR or at the end.
+  bool atLineEnd() const;
+  // True at the physical end only (a Ctrl-Z still lies ahead otherwise).
+  bool atPhysicalEnd() const { return position_ >= bytes_.size(); }
+
+  // Up to `maxCount` characters, stopping before a CR or the end (a string
+  // read of a fixed maximum length).
+  std::string readChars(size_t maxCount);
+  // Takes the rest of the line: up to and including a CR, and an LF right
+  // after it; stops before the end.
+  void skipLine();
+  // readChars(maxCount), then skipLine(): a whole line cut to `maxCount`.
+  std::string readLine(size_t maxCount = 255);
+  // A signed 16-bit decimal number: characters of code 32 or less (line ends
+  // included) are skipped; at the end the value is 0; otherwise the
+  // characters up to the next one of code 32 or less must form the number,
+  // or RunError 106 is thrown, naming the file and the line.
+  int readNumber();
+  // The 1-based line of the next character, counting CRs taken.
+  int lineNumber() const { return line_; }
+
+ private:
+  std::string shownName_;
+  std::vector<uint8_t> bytes_;
+  size_t position_ = 0;
+  int line_ = 1;
+};
+
+class TextWriter {
+ public:
+  enum class Mode { Create, Append };
+
+  // Creates (or truncates) the file, or opens an existing one to append;
+  // throws RunError "open SHOWN" on failure.
+  TextWriter(Files& files, std::string name, std::string shownName, Mode mode);
+  ~TextWriter();  // closes a file still open, without reporting
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void write(std::string_view bytes);
+  void writeLine(std::string_view bytes);  // bytes, then CR LF
+  // Writes what is buffered, flushes to stable storage and closes; throws
+  // RunError "write SHOWN" or "close SHOWN".
+  void close();
+
+ private:
+  void flushBuffer();
+
+  std::unique_ptr<File> file_;
+  std::string shownName_;
+  std::string buffer_;
+  uint64_t offset_ = 0;
+};
+
+}  // namespace vossik

@@ -1,0 +1,35 @@
+// Without a terminal (cron, pipes): at each whole-screen clear and at the end
+// of the run, the rows of the screen that hold anything but blanks, trailing
+// blanks cut, as UTF-8 lines. No escape sequences and no bells.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace vossik {
+
+// The transcript lines of `screen`, each ended by LF.
+std::string transcriptOf(const Screen& screen);
+
+class TranscriptWriter : public ScreenSink {
+ public:
+  // `out` gets the transcript (standard output), `err` the run-time error
+  // line (standard error).
+  TranscriptWriter(std::function<void(std::string_view)> out, std::function<void(std::string_view)> err);
+
+  void flush(Screen& screen) override;
+  void beforeWholeClear(Screen& screen) override;
+  void showRunError(Screen& screen, const std::string& line) override;
+  void finish(Screen& screen) override;
+
+ private:
+  std::function<void(std::string_view)> out_;
+  std::function<void(std::string_view)> err_;
+  bool finished_ = false;
+};
+
+}  // namespace vossik
