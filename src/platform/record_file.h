@@ -40,6 +40,8 @@ class RecordFile {
   std::vector<uint8_t> read(int64_t index);
   // Writes record `index` in one call; at index == count() it appends.
   void write(int64_t index, std::span<const uint8_t> record);
+  // Flushes the file to stable storage now.
+  void sync();
   // Flushes to stable storage when anything was written, then closes.
   void close();
 

@@ -1,0 +1,92 @@
+#include "app/help_screens.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/run_error.h"
+#include "platform/text_file.h"
+#include "util/file_presence.h"
+#include "util/text.h"
+
+namespace vossik {
+
+namespace {
+
+constexpr int kLinesPerPage = 20;
+
+// Clears the screen and writes `lines` as whole lines from (1, row); the
+// first of them is the two bells.
+[[noreturn]] void showFixedScreen(Console& console, int row, std::initializer_list<const char*> lines) {
+  console.clrScr();
+  console.gotoXY(1, row);
+  console.writeLine("\a\a");
+  for (const char* line : lines) console.writeLine(line);
+  throw RunEnded(0);
+}
+
+}  // namespace
+
+void showReadme(Console& console, Files& files) {
+  if (fileMissing(files, kReadmeName)) {
+    console.clrScr();
+    console.gotoXY(1, 10);
+    console.writeLine("Helpfile \"Readme.1st\" Not found!");
+    throw RunEnded(0);
+  }
+  console.textColor(14);
+  console.textBackground(1);
+  hideCursor(console);
+  console.clrScr();
+  TextReader readme(files, kReadmeName, kReadmeName);
+  for (;;) {
+    for (int written = 0; written < kLinesPerPage && !readme.atEnd(); ++written)
+      console.writeLine(readme.readLine());
+    console.gotoXY(1, 24);
+    console.textColor(15);
+    console.writeLine(std::string(22, ' ') + "<Q>uit or Any other key to Continue");
+    console.textColor(14);
+    uint8_t key = console.readKey();
+    console.clrScr();
+    if (readme.atEnd() || upperCase(std::string(1, static_cast<char>(key))) == "Q") break;
+  }
+  console.textBackground(0);
+  console.textColor(15);
+  showCursor(console);
+  console.clrScr();
+  throw RunEnded(0);
+}
+
+void showRatiosCfgHelp(Console& console) {
+  showFixedScreen(console, 7,
+                  {"Ratios.Cfg File Not Found", "", "The Format For Ratios.Cfg is as follows:",
+                   "0-------------------Lowest security to include in Ratios Check",
+                   "999-----------------Highest Security to include in Ratios Check",
+                   "B-------------------Check for (F)iles, (M)essages, or (B)oth.",
+                   "30------------------Each 30 calls user must enter 1 message.",
+                   "20------------------Ratio for File download/upload (20-1).",
+                   "2-------------------Decrement, or Increment security by this amount.",
+                   "KBYTES--------------Use (KBYTES) OR (FILES). For ratio check.",
+                   "VERIFY--------------Activates the Verification for new use option.", "",
+                   "Please Verify File existance and format, and Try again!", ""});
+}
+
+void showInvalidParameter(Console& console) {
+  showFixedScreen(console, 3,
+                  {"Invalid Paramater", "Valid Paramaters are: ", "", "None--------Run Membership Daily Event",
+                   "/?----------Vossik Help", "/1----------Create New Database", "/2----------Add New Members ONLY",
+                   "/3----------Edit Database", "/4----------Pack Database", "/5----------Check Ratios Info",
+                   "/6----------Change Users Security, (All)",
+                   "/7----------Reset All Users File and Message info to 0", "", "", "Please Try Again!", ""});
+}
+
+void showMissingRoster(Console& console) {
+  showFixedScreen(console, 7,
+                  {"Invalid Option, \"Members.Dat\" File Not found", "", "You Must First Use the \" /1 \" Paramater",
+                   "This will Create Your Database", ""});
+}
+
+void hideCursor(Console& console) { console.hideCursor(); }
+
+void showCursor(Console& console) { console.showCursor(); }
+
+}  // namespace vossik

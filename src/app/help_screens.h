@@ -1,0 +1,25 @@
+// The screens start-up shows instead of a command: the readme pager, the
+// ratios.cfg format help, the invalid-parameter list and the missing-roster
+// message; and the cursor routines the pager uses.
+#pragma once
+
+namespace vossik {
+
+class Console;
+class Files;
+
+inline constexpr const char* kReadmeName = "readme.1st";
+
+// Pages through readme.1st, 20 file lines a page, until its end or Q; or
+// says that it is missing. Ends the run (RunEnded, exit code 0).
+[[noreturn]] void showReadme(Console& console, Files& files);
+// Each of these shows its screen in the console's start colours and ends
+// the run with exit code 0.
+[[noreturn]] void showRatiosCfgHelp(Console& console);
+[[noreturn]] void showInvalidParameter(Console& console);
+[[noreturn]] void showMissingRoster(Console& console);
+
+void hideCursor(Console& console);
+void showCursor(Console& console);
+
+}  // namespace vossik

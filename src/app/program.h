@@ -1,0 +1,17 @@
+// One run of the program: start-up in its fixed order, the parameter tests,
+// exactly one command, and the end, with the exit code.
+#pragma once
+
+#include <string>
+
+namespace vossik {
+
+struct Platform;
+
+// Runs the command named by the first parameter ("" for the daily event) and
+// returns the exit code: 0 for every ordinary end, the DOS error number after
+// a run-time error (whose line it shows), 255 after a break. The console is
+// finished (last flush) on every way out.
+int runProgram(Platform& platform, const std::string& firstParameter);
+
+}  // namespace vossik

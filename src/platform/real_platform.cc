@@ -1,0 +1,71 @@
+#include "platform/real_platform.h"
+
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/key_decoder.h"
+#include "platform/posix_terminal.h"
+#include "platform/printer.h"
+#include "platform/speaker.h"
+#include "platform/terminal_renderer.h"
+#include "platform/transcript.h"
+
+namespace vossik {
+
+namespace {
+
+void toStandardOutput(std::string_view bytes) { writeFully(1, bytes); }
+void toStandardError(std::string_view bytes) { writeFully(2, bytes); }
+
+// The renderer, told of a new terminal size before each flush.
+class ResizingRenderer : public ScreenSink {
+ public:
+  ResizingRenderer() : renderer_(toStandardOutput, 80, 25) { resize(); }
+  void flush(Screen& screen) override {
+    if (terminalResized()) resize();
+    renderer_.flush(screen);
+  }
+  void beforeWholeClear(Screen& screen) override { renderer_.beforeWholeClear(screen); }
+  void showRunError(Screen& screen, const std::string& line) override { renderer_.showRunError(screen, line); }
+  void finish(Screen& screen) override { renderer_.finish(screen); }
+
+ private:
+  void resize() {
+    int columns = 80, rows = 25;
+    terminalSize(columns, rows);
+    renderer_.resize(columns, rows);
+  }
+  TerminalRenderer renderer_;
+};
+
+std::unique_ptr<ScreenSink> makeSink() {
+  if (standardOutputIsTerminal()) return std::make_unique<ResizingRenderer>();
+  return std::make_unique<TranscriptWriter>(toStandardOutput, toStandardError);
+}
+
+std::string printerDevice() {
+  const char* device = std::getenv("VOSSIK_PRINTER");
+  return device != nullptr ? device : "";
+}
+
+}  // namespace
+
+struct RealPlatform::Parts {
+  std::unique_ptr<ScreenSink> sink = makeSink();
+  std::unique_ptr<Clock> clock = makeSystemClock();
+  std::unique_ptr<ByteSource> input = makeStandardInputSource();
+  KeyDecoder keyboard{*input};
+  Console console{*sink, keyboard, *clock};
+  std::unique_ptr<Speaker> speaker = makeBellSpeaker(console);
+  std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
+  std::unique_ptr<Files> files = makePosixFiles(".");
+  Platform platform{console, *printer, *speaker, *clock, *files};
+};
+
+RealPlatform::RealPlatform() : parts_(std::make_unique<Parts>()) {}
+RealPlatform::~RealPlatform() = default;
+Platform& RealPlatform::platform() { return parts_->platform; }
+
+}  // namespace vossik

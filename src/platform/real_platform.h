@@ -1,0 +1,24 @@
+// The real platform services of a run, owned together: the terminal
+// renderer or the transcript (chosen by whether standard output is a
+// terminal), keys from standard input, the system clock, the bell speaker,
+// the printer and the file system rooted at the current directory.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace vossik {
+
+class RealPlatform {
+ public:
+  RealPlatform();
+  ~RealPlatform();
+  Platform& platform();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace vossik

@@ -1,0 +1,12 @@
+// Enrolling users who newly qualify: the "/2" command and the end of the daily event.
+#pragma once
+
+namespace vossik {
+
+struct RunContext;
+
+// Appends to members.dat every host user whose level has a membership group
+// and who is neither a member nor listed in exclude.txt.
+void addNewMembers(RunContext& run);
+
+}  // namespace vossik

@@ -1,0 +1,192 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+#include "support/screen_text.h"
+#include "support/temp_dir.h"
+
+namespace vossik {
+namespace {
+
+using testing::attrAt;
+using testing::FakePlatform;
+using testing::rowTrimmed;
+using testing::TempDir;
+
+const char kSiteConfig[] =
+    "bbs\r\nline two\r\nline three\r\n10\r\n3\r\nLow: 10\r\nHigh:50\r\nSec: 20\r\nDays:30\r\nDrop:10\r\n";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() : fake(dir.path()) { dir.write("members.cfg", kSiteConfig); }
+
+  int run(const std::string& parameter) { return runProgram(fake.platform, parameter); }
+  std::vector<std::string> rows(const Screen& screen) {
+    std::vector<std::string> text;
+    for (int row = 1; row <= 25; ++row) text.push_back(rowTrimmed(screen, row));
+    return text;
+  }
+
+  TempDir dir;
+  FakePlatform fake;
+};
+
+TEST_F(ProgramTest, WithoutSiteConfigEveryParameterEndsWithFileNotFound) {
+  for (const char* parameter : {"", "/?", "/1", "/7", "/x"}) {
+    TempDir empty;
+    FakePlatform bare(empty.path());
+    EXPECT_EQ(runProgram(bare.platform, parameter), 2) << parameter;
+    ASSERT_EQ(bare.sink.errorLines.size(), 1u);
+    EXPECT_EQ(bare.sink.errorLines[0], "Runtime error 2 at open members.cfg.");
+    EXPECT_TRUE(bare.sink.finished);
+  }
+}
+
+TEST_F(ProgramTest, InvalidParametersShowTheUsageScreenInStartColours) {
+  for (const char* parameter : {"/x", "/8", "/01", "/h ", "/0", "/ ", "h"}) {
+    TempDir d;
+    d.write("members.cfg", kSiteConfig);
+    FakePlatform f(d.path());
+    EXPECT_EQ(runProgram(f.platform, parameter), 0) << parameter;
+    const Screen& s = f.screen();
+    EXPECT_EQ(rowTrimmed(s, 3), "") << parameter;
+    EXPECT_EQ(s.bells(), 2);
+    EXPECT_EQ(rowTrimmed(s, 4), "Invalid Paramater");
+    EXPECT_EQ(testing::rowText(s, 5, 1, 23), "Valid Paramaters are:  ");
+    EXPECT_EQ(rowTrimmed(s, 7), "None--------Run Membership Daily Event");
+    EXPECT_EQ(rowTrimmed(s, 15), "/7----------Reset All Users File and Message info to 0");
+    EXPECT_EQ(rowTrimmed(s, 18), "Please Try Again!");
+    EXPECT_EQ(attrAt(s, 1, 4), 7);
+  }
+}
+
+TEST_F(ProgramTest, MissingRosterMessageForCommandsThatNeedIt) {
+  for (const char* parameter : {"", "/2", "/3", "/4"}) {
+    TempDir d;
+    d.write("members.cfg", kSiteConfig);
+    FakePlatform f(d.path());
+    EXPECT_EQ(runProgram(f.platform, parameter), 0) << parameter;
+    const Screen& s = f.screen();
+    EXPECT_EQ(s.bells(), 2);
+    EXPECT_EQ(rowTrimmed(s, 7), "");
+    EXPECT_EQ(rowTrimmed(s, 8), "Invalid Option, \"Members.Dat\" File Not found");
+    EXPECT_EQ(rowTrimmed(s, 9), "");
+    EXPECT_EQ(rowTrimmed(s, 10), "You Must First Use the \" /1 \" Paramater");
+    EXPECT_EQ(rowTrimmed(s, 11), "This will Create Your Database");
+    EXPECT_FALSE(d.exists("members.dat"));
+  }
+}
+
+TEST_F(ProgramTest, RatioCheckWithoutSettingsShowsFormatHelpEvenWithoutRoster) {
+  EXPECT_EQ(run("/5"), 0);
+  const Screen& s = fake.screen();
+  EXPECT_EQ(s.bells(), 2);
+  EXPECT_EQ(rowTrimmed(s, 8), "Ratios.Cfg File Not Found");
+  EXPECT_EQ(rowTrimmed(s, 10), "The Format For Ratios.Cfg is as follows:");
+  EXPECT_EQ(rowTrimmed(s, 18), "VERIFY--------------Activates the Verification for new use option.");
+  EXPECT_EQ(rowTrimmed(s, 20), "Please Verify File existance and format, and Try again!");
+}
+
+TEST_F(ProgramTest, EmptyRosterWithNoParameterEndsSilently) {
+  dir.write("members.dat", "");
+  EXPECT_EQ(run(""), 0);
+  EXPECT_TRUE(fake.sink.beforeClears.empty());
+  for (const std::string& row : rows(fake.screen())) EXPECT_EQ(row, "");
+}
+
+TEST_F(ProgramTest, HelpWithoutReadmeSaysSo) {
+  for (const char* parameter : {"/?", "/H", "/h"}) {
+    TempDir d;
+    d.write("members.cfg", kSiteConfig);
+    FakePlatform f(d.path());
+    EXPECT_EQ(runProgram(f.platform, parameter), 0);
+    EXPECT_EQ(rowTrimmed(f.screen(), 10), "Helpfile \"Readme.1st\" Not found!");
+  }
+}
+
+TEST_F(ProgramTest, ReadmePagerShowsTwentyFileLinesAPage) {
+  std::string readme;
+  for (int i = 1; i <= 21; ++i) readme += "line " + std::to_string(i) + "\r\n";
+  dir.write("README.1ST", readme);
+  fake.keyboard.type("x ");
+  EXPECT_EQ(run("/?"), 0);
+  // Clears: the pager's first, then one after each of the two prompts, then the last.
+  ASSERT_EQ(fake.sink.beforeClears.size(), 4u);
+  const Screen& first = fake.sink.beforeClears[1];
+  EXPECT_EQ(rowTrimmed(first, 1), "line 1");
+  EXPECT_EQ(rowTrimmed(first, 20), "line 20");
+  EXPECT_EQ(rowTrimmed(first, 24), "                      <Q>uit or Any other key to Continue");
+  EXPECT_EQ(attrAt(first, 23, 24), 0x1F);
+  EXPECT_EQ(attrAt(first, 1, 1), 0x1E);
+  EXPECT_FALSE(first.cursorVisible());
+  const Screen& second = fake.sink.beforeClears[2];
+  EXPECT_EQ(rowTrimmed(second, 1), "line 21");
+  EXPECT_EQ(rowTrimmed(second, 2), "");
+  EXPECT_TRUE(fake.screen().cursorVisible());
+  EXPECT_EQ(fake.keyboard.remaining(), 0u);
+}
+
+TEST_F(ProgramTest, ReadmePagerEndsOnQOrOnPageDownsSecondByte) {
+  std::string readme;
+  for (int i = 1; i <= 50; ++i) readme += "line\r\n";
+  dir.write("readme.1st", readme);
+  fake.keyboard.typeExtended(81);  // 0 answers page 1, 81 ('Q') page 2
+  fake.keyboard.type("more");
+  EXPECT_EQ(run("/h"), 0);
+  EXPECT_EQ(fake.sink.beforeClears.size(), 4u);
+  EXPECT_EQ(fake.keyboard.remaining(), 4u);
+}
+
+TEST_F(ProgramTest, ReadmeControlBytesAreStoredAsGlyphs) {
+  dir.write("readme.1st", "\x1b[2J\x1b]0;x\a\r\n");
+  fake.keyboard.type("q");
+  EXPECT_EQ(run("/?"), 0);
+  const Screen& page = fake.sink.beforeClears[1];
+  EXPECT_EQ(page.cell(1, 1).ch, 0x1b);
+  EXPECT_EQ(testing::rowText(page, 1, 1, 8), "\x1b[2J\x1b]0;");
+}
+
+TEST_F(ProgramTest, ResetAndChangeRunBeforeAnyFileCheck) {
+  // No roster, no host file: "/7" asks and "/6" asks; an answer of N ends.
+  fake.keyboard.type("N");
+  EXPECT_EQ(run("/7"), 0);
+  EXPECT_FALSE(dir.exists("members.dat"));
+  const Screen& s = fake.screen();
+  EXPECT_EQ(s.currentWindow(), TextWindow{});
+  EXPECT_EQ(s.textAttr(), 0x0F);
+}
+
+TEST_F(ProgramTest, EndOfKeyboardInputEndsWith255) {
+  dir.write("readme.1st", "text\r\n");
+  EXPECT_EQ(run("/?"), 255);
+}
+
+TEST_F(ProgramTest, InitializingShowsOnlyForCommandsThatLoadTemplates) {
+  struct Case {
+    const char* parameter;
+    bool initializing;
+  } cases[] = {{"", true}, {"/1", false}, {"/2", true}, {"/3", false}, {"/4", true}};
+  for (const Case& c : cases) {
+    TempDir d;
+    d.write("members.cfg", kSiteConfig);
+    d.write("members.dat", std::string(139, '\0'));
+    d.write("bbs/mwork/users.dat", std::string(256, '\0'));
+    FakePlatform f(d.path());
+    f.keyboard.type("Q");
+    runProgram(f.platform, c.parameter);
+    bool shown = false;
+    for (const Screen& s : f.sink.beforeClears)
+      if (testing::rowText(s, 10, 32, 43) == "Initializing") {
+        shown = true;
+        EXPECT_EQ(attrAt(s, 32, 10), 0x8B) << c.parameter;
+      }
+    EXPECT_EQ(shown, c.initializing) << c.parameter;
+  }
+}
+
+}  // namespace
+}  // namespace vossik

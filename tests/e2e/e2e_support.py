@@ -1,0 +1,46 @@
+"""Scratch boards for end-to-end tests."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import make_board  # noqa: E402
+
+SITE_CONFIG = "bbs\r\nline 2\r\nline 3\r\n7\r\n2\r\nLow: 10\r\nHigh:50\r\nSec: 20\r\nDays:30\r\nDrop:10\r\n"
+
+
+class BoardTest(unittest.TestCase):
+    """A test with a fresh scratch directory as the program's current directory."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vossik-e2e-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def write(self, name, data):
+        full = self.path(name)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data.encode("cp437") if isinstance(data, str) else data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.exists(self.path(name))
+
+    def files(self):
+        found = []
+        for root, _, names in os.walk(self.dir):
+            for n in names:
+                found.append(os.path.relpath(os.path.join(root, n), self.dir))
+        return sorted(found)
