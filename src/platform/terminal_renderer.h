@@ -23,6 +23,7 @@ class TerminalRenderer : public ScreenSink {
   void flush(Screen& screen) override;
   void beforeWholeClear(Screen& screen) override;
   void showRunError(Screen& screen, const std::string& line) override;
+  // The last flush, then restoreSequence(). Later calls send nothing.
   void finish(Screen& screen) override;
 
   // A new terminal size: forget what it shows and repaint at the next flush.
@@ -34,21 +35,26 @@ class TerminalRenderer : public ScreenSink {
 
  private:
   struct Shown {
-    bool known = false;
+    bool known = false;  // false: the terminal shows something we never drew
     Cell cell;
   };
-  // What is being built for the current flush is appended to pending_.
-  void drawChanges(Screen& screen);
+  // Appends to pending_ what a flush sends: text written while the screen
+  // was not anchored, the changed cells, cursor, its visibility and bells.
+  void collect(Screen& screen);
+  void drawChanges(const Screen& screen);
   void moveTo(int column, int row);
   void setAttr(uint8_t attr);
+  // Hands pending_ to `out`, switching autowrap off before the first bytes.
+  void emit();
 
   std::function<void(std::string_view)> out_;
   int columns_;
   int rows_;
   std::array<Shown, Screen::kColumns * Screen::kRows> shown_{};
-  bool started_ = false;       // autowrap switched off
-  bool anchoredSeen_ = false;  // a clear or placement has anchored the model
-  int cursorColumn_ = 0;       // where the terminal's cursor stands; 0 unknown
+  bool started_ = false;         // autowrap switched off
+  bool anchoredSeen_ = false;    // the model has been placed on the terminal
+  bool repaintPending_ = false;  // after a resize: clear, then draw again
+  int cursorColumn_ = 0;         // where the terminal's cursor stands; 0 unknown
   int cursorRow_ = 0;
   int lastAttr_ = -1;  // -1 unknown
   bool cursorVisible_ = true;
