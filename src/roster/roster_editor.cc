@@ -12,6 +12,7 @@
 #include "platform/speaker.h"
 #include "roster/roster_file.h"
 #include "roster/roster_print.h"
+#include "util/change_log.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -67,6 +68,11 @@ const std::vector<Tone> kNotFoundTones = {{2000, 10}, {1600, 10}, {1200, 10}, {8
                                           {400, 10},  {300, 10},  {200, 10}};
 const std::vector<Tone> kDeleteTones = {{1000, 40}, {1200, 40}, {1600, 40}, {2000, 40}};
 constexpr int kNotFoundPause = 1000;
+
+// "member 3, user 12 John Smith" for the change log.
+std::string memberPhrase(int64_t index, const MemberRecord& member) {
+  return "member " + std::to_string(index + 1) + ", " + userPhrase(member.userNumber(), member.name());
+}
 
 void blank(Console& console, const ValueArea& area) {
   console.gotoXY(area.blankFrom, area.row);
@@ -238,8 +244,35 @@ void editDaysLeft(RunContext& run, RosterFile& roster) {
   console.fullWindow();
   console.textBackground(1);
   console.textColor(14);
+  const int before = member.daysLeft();
   member.setDaysLeft(static_cast<int16_t>(days));
   roster.write(run.editorIndex);
+  if (days != before)
+    run.log.write("changed the days left of " + memberPhrase(run.editorIndex, member) + " from " +
+                  std::to_string(before) + " to " + std::to_string(days));
+}
+
+// The change log's lines for what a purge of `name` takes from the roster:
+// every record of that name in any letter case and every marked record,
+// read before the pack.
+std::vector<std::string> removalsOf(RosterFile& roster, const std::string& name, int64_t deleted) {
+  const std::string key = upperCase(name);
+  std::vector<std::string> removals;
+  for (int64_t index = 0; index < roster.count(); ++index) {
+    const MemberRecord& member = roster.read(index);
+    std::string why;
+    if (index == deleted) {
+      why = "deleted in the editor";
+    } else if (upperCase(member.name()) == key) {
+      why = "same name as member " + std::to_string(deleted + 1) + ", deleted in the editor";
+    } else if (member.deleteMark() != 0) {
+      why = "marked for removal";
+    } else {
+      continue;
+    }
+    removals.push_back("removed " + memberPhrase(index, member) + " from the roster: " + why);
+  }
+  return removals;
 }
 
 // The end of the run once the last member is gone: the message start-up
@@ -282,8 +315,10 @@ void deleteMember(RunContext& run, RosterFile& roster) {
   member.setDeleteMark(1);
   roster.write(run.editorIndex);
   const std::string name = member.name();
+  const std::vector<std::string> removals = removalsOf(roster, name, run.editorIndex);
   roster.close();
   std::unique_ptr<RosterFile> packed = packRoster(run.files, console, name, PackMode::Purge, false);
+  for (const std::string& line : removals) run.log.write(line);
   run.editorIndex = 0;
   bool empty = packed == nullptr || packed->count() == 0;
   if (packed) packed->close();
