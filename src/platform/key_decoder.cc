@@ -16,7 +16,7 @@ constexpr uint8_t kEsc = 27;
 // The keys terminals send as sequences, with their DOS scan codes plain and
 // with Shift, Alt and Ctrl; 0 where DOS has no code for the combination, so
 // that it is dropped rather than taken for the plain key.
-enum class Key { Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete, F1 };
+enum class Key { Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete };
 
 struct KeyCodes {
   uint8_t plain, shift, alt, ctrl;
@@ -81,90 +81,41 @@ NamedKey motion(Key k) {
 
 // The key of "ESC [ n ~" (and rxvt's "ESC [ n ^" and "ESC [ n $").
 std::optional<NamedKey> tildeKey(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return motion(Key::Home);
-    case 4:
-    case 8:
-      return motion(Key::End);
-    case 2:
-      return motion(Key::Insert);
-    case 3:
-      return motion(Key::Delete);
-    case 5:
-      return motion(Key::PageUp);
-    case 6:
-      return motion(Key::PageDown);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return fn(n - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return fn(n - 11);
-    case 23:
-    case 24:
-      return fn(n - 12);
-    default:
-      return std::nullopt;
-  }
+  static constexpr struct {
+    int number;
+    Key key;
+  } kMotion[] = {{1, Key::Home},   {7, Key::Home},   {4, Key::End},    {8, Key::End},
+                 {2, Key::Insert}, {3, Key::Delete}, {5, Key::PageUp}, {6, Key::PageDown}};
+  for (const auto& m : kMotion)
+    if (m.number == n) return motion(m.key);
+  if (n >= 11 && n <= 15) return fn(n - 10);  // F1-F5; 16 and 22 are gaps
+  if (n >= 17 && n <= 21) return fn(n - 11);  // F6-F10
+  if (n == 23 || n == 24) return fn(n - 12);  // F11, F12
+  return std::nullopt;
 }
 
 // The key of a letter final, in "ESC [ 1 ; m X" or "ESC O X".
 std::optional<NamedKey> letterKey(uint8_t final) {
-  switch (final) {
-    case 'A':
-      return motion(Key::Up);
-    case 'B':
-      return motion(Key::Down);
-    case 'C':
-      return motion(Key::Right);
-    case 'D':
-      return motion(Key::Left);
-    case 'H':
-      return motion(Key::Home);
-    case 'F':
-      return motion(Key::End);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return fn(final - 'P' + 1);
-    default:
-      return std::nullopt;
-  }
+  static constexpr struct {
+    uint8_t final;
+    Key key;
+  } kMotion[] = {{'A', Key::Up},   {'B', Key::Down}, {'C', Key::Right},
+                 {'D', Key::Left}, {'H', Key::Home}, {'F', Key::End}};
+  for (const auto& m : kMotion)
+    if (m.final == final) return motion(m.key);
+  if (final >= 'P' && final <= 'S') return fn(final - 'P' + 1);  // F1-F4
+  return std::nullopt;
 }
 
 // What a keypad key sends in application mode ("ESC O p" for 0 and so on),
 // as the character the key is labelled with.
 std::optional<uint8_t> keypadCharacter(uint8_t final) {
   if (final >= 'p' && final <= 'y') return static_cast<uint8_t>('0' + (final - 'p'));
-  switch (final) {
-    case 'k':
-      return '+';
-    case 'm':
-      return '-';
-    case 'j':
-      return '*';
-    case 'o':
-      return '/';
-    case 'n':
-      return '.';
-    case 'l':
-      return ',';
-    case 'X':
-      return '=';
-    case 'M':
-      return 13;
-    default:
-      return std::nullopt;
-  }
+  if (final == 'M') return kKeyEnter;
+  static constexpr std::string_view kOthers = "k+m-j*o/n.l,X=";  // final, then its character
+  for (size_t i = 0; i < kOthers.size(); i += 2)
+    if (static_cast<uint8_t>(kOthers[i]) == final) return static_cast<uint8_t>(kOthers[i + 1]);
+  return std::nullopt;
 }
 
 bool isFinal(uint8_t b) {
