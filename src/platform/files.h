@@ -62,7 +62,11 @@ class Files {
 };
 
 // The real file system. Relative names are taken from `root` (the current
-// directory for the program, a temporary directory in tests).
+// directory for the program, a temporary directory in tests). Each directory
+// searched for a name in another letter case is listed once and the listing
+// reused while the directory's time and size stay the same; on a file system
+// with a coarse clock, an entry another process adds in the same clock tick
+// as the listing may go unseen under a spelling of another case.
 std::unique_ptr<Files> makePosixFiles(std::string root);
 
 }  // namespace vossik

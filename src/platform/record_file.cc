@@ -1,1 +1,74 @@
 #include "platform/record_file.h"
+
+#include <stdexcept>
+
+#include "platform/run_error.h"
+
+namespace vossik {
+
+RecordFile::RecordFile(Files& files, std::string name, std::string shownName, size_t recordSize,
+                       OpenMode mode)
+    : shownName_(std::move(shownName)), recordSize_(recordSize) {
+  if (recordSize_ == 0) throw std::invalid_argument("record size 0");
+  if (int error = files.open(name, mode, file_)) fail(error, "open");
+  // The size is taken once; every write below keeps it up to date, which
+  // holds as long as no one else changes the file while it is open.
+  if (int error = file_->size(size_)) {
+    file_->close();
+    file_.reset();
+    fail(error, "size of");
+  }
+}
+
+RecordFile::~RecordFile() {
+  if (file_) file_->close();
+}
+
+std::vector<uint8_t> RecordFile::read(int64_t index) {
+  std::string operation = "read record " + std::to_string(index) + " of";
+  if (!file_) fail(kFileNotOpen, operation);
+  if (index < 0 || index >= count()) fail(kDiskReadError, operation);
+  std::vector<uint8_t> record(recordSize_);
+  size_t got = 0;
+  if (int error = file_->readAt(static_cast<uint64_t>(index) * recordSize_, record, got))
+    fail(error, operation);
+  // The file shrank under us: the record is no longer whole.
+  if (got != recordSize_) fail(kDiskReadError, operation);
+  position_ = index + 1;
+  return record;
+}
+
+void RecordFile::write(int64_t index, std::span<const uint8_t> record) {
+  if (record.size() != recordSize_) throw std::invalid_argument("record of the wrong size for " + shownName_);
+  std::string operation = "write record " + std::to_string(index) + " of";
+  if (!file_) fail(kFileNotOpen, operation);
+  // Writing at the record count appends; further out would leave a hole of
+  // records nobody wrote, which a file of records cannot seek to.
+  if (index < 0 || index > count()) fail(kDiskReadError, operation);
+  written_ = true;
+  if (int error = file_->writeAt(static_cast<uint64_t>(index) * recordSize_, record)) fail(error, operation);
+  uint64_t end = static_cast<uint64_t>(index + 1) * recordSize_;
+  if (end > size_) size_ = end;
+  position_ = index + 1;
+}
+
+void RecordFile::sync() {
+  if (!file_) fail(kFileNotOpen, "flush");
+  if (int error = file_->sync()) fail(error, "flush");
+}
+
+void RecordFile::close() {
+  if (!file_) fail(kFileNotOpen, "close");
+  std::unique_ptr<File> file = std::move(file_);
+  // A failed flush is reported, but the file is closed all the same.
+  int error = written_ ? file->sync() : 0;
+  int closed = file->close();
+  if (error == 0) error = closed;
+  if (error != 0) fail(error, "close");
+}
+
+void RecordFile::fail(int code, const std::string& operation) {
+  throw RunError(code, operation + " " + shownName_);
+}
+
+}  // namespace vossik

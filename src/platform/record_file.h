@@ -15,7 +15,8 @@ namespace vossik {
 class RecordFile {
  public:
   // Opens `name`; `shownName` is how run-time errors name it (for example
-  // "users.dat"). Throws RunError "open SHOWN" on failure.
+  // "users.dat"). `recordSize` must not be 0. Throws RunError "open SHOWN",
+  // or "size of SHOWN" when the size cannot be taken.
   RecordFile(Files& files, std::string name, std::string shownName, size_t recordSize, OpenMode mode);
   ~RecordFile();  // closes a file still open, without reporting
   RecordFile(const RecordFile&) = delete;
@@ -38,11 +39,17 @@ class RecordFile {
   // throws RunError 100 "read record N of SHOWN". The position becomes
   // index + 1.
   std::vector<uint8_t> read(int64_t index);
-  // Writes record `index` in one call; at index == count() it appends.
+  // Writes record `index` (exactly recordSize() bytes) in one call; at
+  // index == count() it appends, replacing a partial last record. Throws
+  // RunError "write record N of SHOWN": the File's error number when the
+  // write fails (101 for a disk error or a full disk), 100 for an index
+  // beyond the count. The position becomes index + 1.
   void write(int64_t index, std::span<const uint8_t> record);
-  // Flushes the file to stable storage now.
+  // Flushes the file to stable storage now; throws RunError "flush SHOWN".
   void sync();
-  // Flushes to stable storage when anything was written, then closes.
+  // Flushes to stable storage when anything was written, then closes; throws
+  // RunError "close SHOWN" (103 when already closed). Reads and writes after
+  // it throw 103.
   void close();
 
  private:

@@ -1,1 +1,138 @@
 #include "platform/text_file.h"
+
+#include "platform/decimal.h"
+#include "platform/run_error.h"
+
+namespace vossik {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kLineFeed = 10;
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kWriteBuffer = 16 * 1024;
+
+}  // namespace
+
+TextReader::TextReader(Files& files, std::string name, std::string shownName)
+    : shownName_(std::move(shownName)) {
+  std::unique_ptr<File> file;
+  if (int error = files.open(name, OpenMode::Read, file)) throw RunError(error, "open " + shownName_);
+  // Read until a short read rather than trusting the size, so that a file
+  // that grows or shrinks meanwhile still reads as a whole.
+  for (;;) {
+    size_t start = bytes_.size();
+    bytes_.resize(start + kReadChunk);
+    size_t got = 0;
+    int error = file->readAt(start, std::span<uint8_t>(bytes_.data() + start, kReadChunk), got);
+    bytes_.resize(start + got);
+    if (error != 0) {
+      file->close();
+      throw RunError(error, "read " + shownName_);
+    }
+    if (got < kReadChunk) break;
+  }
+  bytes_.shrink_to_fit();
+  if (int error = file->close()) throw RunError(error, "close " + shownName_);
+}
+
+int TextReader::peek() const {
+  return atEnd() ? kEndOfFile : bytes_[position_];
+}
+
+int TextReader::take() {
+  if (atEnd()) return kEndOfFile;
+  int c = bytes_[position_++];
+  if (c == kCarriageReturn) ++line_;
+  return c;
+}
+
+bool TextReader::atEnd() const {
+  return position_ >= bytes_.size() || bytes_[position_] == kEndOfFile;
+}
+
+bool TextReader::atLineEnd() const {
+  return atEnd() || bytes_[position_] == kCarriageReturn;
+}
+
+std::string TextReader::readChars(size_t maxCount) {
+  std::string text;
+  while (text.size() < maxCount && !atLineEnd()) text.push_back(static_cast<char>(take()));
+  return text;
+}
+
+void TextReader::skipLine() {
+  while (!atEnd()) {
+    if (take() == kCarriageReturn) {
+      if (peek() == kLineFeed) take();
+      return;
+    }
+  }
+}
+
+std::string TextReader::readLine(size_t maxCount) {
+  std::string text = readChars(maxCount);
+  skipLine();
+  return text;
+}
+
+int TextReader::readNumber() {
+  while (!atEnd() && peek() <= ' ') take();
+  if (atEnd()) return 0;
+  int line = line_;
+  std::string text;
+  while (!atEnd() && peek() > ' ') text.push_back(static_cast<char>(take()));
+  std::optional<int> value = parseDecimal16(text);
+  if (!value) throw RunError(kInvalidNumericFormat, "read " + shownName_ + " line " + std::to_string(line));
+  return *value;
+}
+
+TextWriter::TextWriter(Files& files, std::string name, std::string shownName, Mode mode)
+    : shownName_(std::move(shownName)) {
+  OpenMode openMode = mode == Mode::Create ? OpenMode::Create : OpenMode::Append;
+  if (int error = files.open(name, openMode, file_)) throw RunError(error, "open " + shownName_);
+}
+
+TextWriter::~TextWriter() {
+  if (!file_) return;
+  // Whatever was written before the run ended stays written.
+  if (!buffer_.empty()) {
+    file_->writeAt(offset_, std::span(reinterpret_cast<const uint8_t*>(buffer_.data()), buffer_.size()));
+    file_->sync();
+  }
+  file_->close();
+}
+
+void TextWriter::write(std::string_view bytes) {
+  if (!file_) throw RunError(kFileNotOpen, "write " + shownName_);
+  buffer_.append(bytes);
+  if (buffer_.size() >= kWriteBuffer) flushBuffer();
+}
+
+void TextWriter::writeLine(std::string_view bytes) {
+  write(bytes);
+  write("\r\n");
+}
+
+void TextWriter::close() {
+  if (!file_) throw RunError(kFileNotOpen, "close " + shownName_);
+  flushBuffer();
+  std::unique_ptr<File> file = std::move(file_);
+  int error = file->sync();
+  int closed = file->close();
+  if (error == 0) error = closed;
+  if (error != 0) throw RunError(error, "close " + shownName_);
+}
+
+void TextWriter::flushBuffer() {
+  if (buffer_.empty()) return;
+  std::string bytes = std::move(buffer_);
+  buffer_.clear();
+  // A failed write is reported once and not tried again at the close.
+  if (int error =
+          file_->writeAt(offset_, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
+    throw RunError(error, "write " + shownName_);
+  offset_ += bytes.size();
+}
+
+}  // namespace vossik

@@ -64,10 +64,14 @@ class TextWriter {
   // Creates (or truncates) the file, or opens an existing one to append;
   // throws RunError "open SHOWN" on failure.
   TextWriter(Files& files, std::string name, std::string shownName, Mode mode);
-  ~TextWriter();  // closes a file still open, without reporting
+  // Writes what is buffered and closes a file still open, without reporting
+  // failures: a run that ends early keeps everything written so far.
+  ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
+  // Buffered; a full buffer is written at once, throwing RunError
+  // "write SHOWN" on failure (101 for a disk error or a full disk).
   void write(std::string_view bytes);
   void writeLine(std::string_view bytes);  // bytes, then CR LF
   // Writes what is buffered, flushes to stable storage and closes; throws

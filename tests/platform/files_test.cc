@@ -1,0 +1,226 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/run_error.h"
+#include "support/temp_dir.h"
+
+namespace vossik {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> entriesOf(const TempDir& dir, const std::string& relative = "") {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file(relative)))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readAll(File& file) {
+  uint64_t size = 0;
+  EXPECT_EQ(file.size(size), 0);
+  std::vector<uint8_t> bytes(size + 10);
+  size_t got = 0;
+  EXPECT_EQ(file.readAt(0, bytes, got), 0);
+  EXPECT_EQ(got, size);
+  return std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got));
+}
+
+std::span<const uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::unique_ptr<Files> files = makePosixFiles(dir.path());
+
+  std::string contentOf(std::string_view name) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(files->open(name, OpenMode::Read, file), 0) << name;
+    if (!file) return "<not open>";
+    std::string text = readAll(*file);
+    EXPECT_EQ(file->close(), 0);
+    return text;
+  }
+};
+
+TEST_F(FilesTest, ComponentsMatchIgnoringCaseWithBackslashes) {
+  dir.write("BBS/MWORK/USERS.DAT", "host users");
+  EXPECT_EQ(contentOf("bbs\\mwork\\users.dat"), "host users");
+  EXPECT_EQ(contentOf("\\" + dir.path() + "\\Bbs/mWork\\Users.Dat"), "host users");
+  EXPECT_EQ(files->hostPath("bbs\\mwork\\users.dat"), dir.file("BBS/MWORK/USERS.DAT"));
+  EXPECT_FALSE(files->fileMissing("bbs\\MWORK\\users.DAT"));
+}
+
+TEST_F(FilesTest, ExactMatchFirstElseFirstBytewise) {
+  dir.write("a.dat", "small");
+  dir.write("A.DAT", "capitals");
+  dir.write("A.dat", "mixed");
+  EXPECT_EQ(contentOf("a.dat"), "small");
+  EXPECT_EQ(contentOf("A.dat"), "mixed");
+  // No exact match: of A.DAT, A.dat and a.dat, A.DAT sorts first.
+  EXPECT_EQ(contentOf("a.DAT"), "capitals");
+}
+
+TEST_F(FilesTest, NewFileTakesTheGivenSpellingAndExistingOneIsReused) {
+  dir.write("DISPLAY/42.ANS", "old ");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files->open("display\\42.ans", OpenMode::Append, file), 0);
+  ASSERT_EQ(file->writeAt(0, bytesOf("more")), 0);
+  ASSERT_EQ(file->close(), 0);
+  ASSERT_EQ(files->open("display\\42.bbs", OpenMode::Create, file), 0);
+  ASSERT_EQ(file->close(), 0);
+  ASSERT_EQ(files->open("Ratios.dat", OpenMode::Create, file), 0);
+  ASSERT_EQ(file->close(), 0);
+  EXPECT_EQ(dir.read("DISPLAY/42.ANS"), "old more");
+  EXPECT_EQ(entriesOf(dir, "DISPLAY"), (std::vector<std::string>{"42.ANS", "42.bbs"}));
+  EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"DISPLAY", "Ratios.dat"}));
+
+  // Create on an existing file of another case truncates that file.
+  ASSERT_EQ(files->open("display\\42.Ans", OpenMode::Create, file), 0);
+  ASSERT_EQ(file->close(), 0);
+  EXPECT_EQ(dir.read("DISPLAY/42.ANS"), "");
+  // The file made above is found again under any spelling.
+  EXPECT_EQ(files->hostPath("DISPLAY\\42.BBS"), dir.file("DISPLAY/42.bbs"));
+  EXPECT_EQ(files->hostPath("ratios.DAT"), dir.file("Ratios.dat"));
+}
+
+TEST_F(FilesTest, MissingFilesAndDirectories) {
+  dir.write("present.txt", "x");
+  dir.makeDirectory("Sub");
+  struct Case {
+    const char* name;
+    int openError;  // 0: opens for reading
+    bool missing;
+  };
+  const Case cases[] = {
+      {"present.txt", 0, false},
+      {"absent.txt", kFileNotFound, true},
+      {"nodir\\users.dat", kPathNotFound, true},
+      {"nodir\\deeper\\users.dat", kPathNotFound, true},
+      {"present.txt\\users.dat", kPathNotFound, true},  // a file on the way
+      {"sub", kAccessDenied, false},                    // a directory is present
+      {"SUB\\", kAccessDenied, false},
+      {"sub\\absent.txt", kFileNotFound, true},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(files->open(c.name, OpenMode::Read, file), c.openError) << c.name;
+    EXPECT_EQ(file != nullptr, c.openError == 0) << c.name;
+    EXPECT_EQ(files->fileMissing(c.name), c.missing) << c.name;
+  }
+}
+
+TEST_F(FilesTest, OpenModes) {
+  dir.makeDirectory("sub");
+  std::unique_ptr<File> file;
+  for (OpenMode mode : {OpenMode::Read, OpenMode::Update, OpenMode::Create, OpenMode::Append}) {
+    EXPECT_EQ(files->open("sub", mode, file), kAccessDenied) << static_cast<int>(mode);
+    EXPECT_EQ(files->open("nodir\\f", mode, file), kPathNotFound) << static_cast<int>(mode);
+  }
+  EXPECT_EQ(files->open("absent", OpenMode::Update, file), kFileNotFound);
+  EXPECT_EQ(files->open("absent", OpenMode::Append, file), kFileNotFound);
+  EXPECT_FALSE(dir.exists("absent"));
+
+  dir.write("f", "0123456789");
+  ASSERT_EQ(files->open("F", OpenMode::Update, file), 0);  // never truncated
+  EXPECT_EQ(file->writeAt(2, bytesOf("ab")), 0);
+  EXPECT_EQ(file->writeAt(12, bytesOf("z")), 0);  // past the end: a hole of zeros
+  EXPECT_EQ(readAll(*file), std::string("01ab456789\0\0z", 13));
+  EXPECT_EQ(file->close(), 0);
+
+  ASSERT_EQ(files->open("f", OpenMode::Append, file), 0);  // the offset plays no part
+  EXPECT_EQ(file->writeAt(0, bytesOf("+1")), 0);
+  EXPECT_EQ(file->writeAt(0, bytesOf("+2")), 0);
+  size_t got = 0;
+  std::vector<uint8_t> buffer(4);
+  EXPECT_EQ(file->readAt(0, buffer, got), kAccessDenied);
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_EQ(dir.read("f"), std::string("01ab456789\0\0z+1+2", 17));
+
+  ASSERT_EQ(files->open("f", OpenMode::Read, file), 0);
+  EXPECT_EQ(file->writeAt(0, bytesOf("x")), kAccessDenied);
+  EXPECT_EQ(file->readAt(15, buffer, got), 0);  // short only at the end
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(file->readAt(100, buffer, got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(file->close(), 0);
+  // Once closed, every call reports the file not open.
+  uint64_t size = 0;
+  EXPECT_EQ(file->readAt(0, buffer, got), kFileNotOpen);
+  EXPECT_EQ(file->size(size), kFileNotOpen);
+  EXPECT_EQ(file->close(), kFileNotOpen);
+
+  ASSERT_EQ(files->open("f", OpenMode::Create, file), 0);  // truncated
+  EXPECT_EQ(file->size(size), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(file->sync(), 0);
+  EXPECT_EQ(file->close(), 0);
+}
+
+TEST_F(FilesTest, RenameRefusesAnExistingTarget) {
+  dir.write("members.dat", "roster");
+  dir.write("MEMBERS.BAK", "backup");
+  EXPECT_EQ(files->rename("members.dat", "members.bak"), kAccessDenied);
+  EXPECT_EQ(dir.read("members.dat"), "roster");
+  EXPECT_EQ(dir.read("MEMBERS.BAK"), "backup");
+
+  EXPECT_EQ(files->rename("members.dat", "m.dat"), 0);
+  EXPECT_EQ(files->rename("members.bak", "members.dat"), 0);
+  EXPECT_EQ(files->rename("M.DAT", "members.bak"), 0);
+  EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"members.bak", "members.dat"}));
+  EXPECT_EQ(contentOf("MEMBERS.DAT"), "backup");
+  EXPECT_EQ(contentOf("Members.Bak"), "roster");
+  EXPECT_TRUE(files->fileMissing("m.dat"));
+
+  EXPECT_EQ(files->rename("absent", "x"), kFileNotFound);
+  EXPECT_EQ(files->rename("nodir\\absent", "x"), kPathNotFound);
+  EXPECT_EQ(files->rename("members.dat", "nodir\\x"), kPathNotFound);
+  EXPECT_EQ(files->syncDirectory("members.dat"), 0);
+  EXPECT_EQ(files->syncDirectory("nodir\\x"), kPathNotFound);
+}
+
+TEST_F(FilesTest, ExchangeSwapsTwoNames) {
+  dir.write("MEMBERS.DAT", "old");
+  dir.write("m.dat", "new");
+  int result = files->exchange("members.dat", "M.DAT");
+  if (result == kExchangeUnsupported) GTEST_SKIP() << "the file system cannot exchange names";
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(dir.read("MEMBERS.DAT"), "new");
+  EXPECT_EQ(dir.read("m.dat"), "old");
+  EXPECT_EQ(files->exchange("members.dat", "absent"), kFileNotFound);
+}
+
+TEST_F(FilesTest, LockIsExclusiveBetweenOpens) {
+  dir.write("users.dat", "x");
+  std::unique_ptr<File> first, second;
+  ASSERT_EQ(files->open("users.dat", OpenMode::Update, first), 0);
+  ASSERT_EQ(files->open("USERS.DAT", OpenMode::Update, second), 0);
+  bool acquired = false;
+  EXPECT_EQ(first->tryLock(acquired), 0);
+  EXPECT_TRUE(acquired);
+  EXPECT_EQ(second->tryLock(acquired), 0);
+  EXPECT_FALSE(acquired);
+  EXPECT_EQ(first->close(), 0);
+  EXPECT_EQ(second->tryLock(acquired), 0);
+  EXPECT_TRUE(acquired);
+}
+
+TEST_F(FilesTest, RootedFilesAndAbsoluteNames) {
+  dir.write("Board/x.txt", "x");
+  auto rooted = makePosixFiles(dir.path() + "/Board/");
+  EXPECT_EQ(rooted->hostPath("X.TXT"), dir.path() + "/Board/x.txt");
+  EXPECT_EQ(rooted->hostPath(""), dir.path() + "/Board");
+  EXPECT_EQ(rooted->hostPath("\\tmp"), "/tmp");
+  EXPECT_EQ(rooted->hostPath(dir.path() + "\\board\\X.txt"), dir.path() + "/Board/x.txt");
+}
+
+}  // namespace
+}  // namespace vossik
