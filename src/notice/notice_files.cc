@@ -39,9 +39,9 @@ void NoticeSlotTable::set(size_t slot, NoticeSlot entry) {
 }
 
 void recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots, int userNumber,
-                  int newSecurity, NoticeKind kind, size_t slot) {
+                  int newSecurity, NoticeKind kind, size_t slot, HostUserBackup* backup) {
   if (newSecurity > 0) {
-    HostUserFile users(files, bbsDirectory, OpenMode::Update);
+    HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
     HostUserRecord record = users.read(userNumber);
     record.setSecurityLevel(static_cast<int16_t>(newSecurity));
     users.write(userNumber, record);

@@ -14,6 +14,7 @@ namespace vossik {
 
 class Console;
 class Files;
+class HostUserBackup;
 struct NoticeTemplates;
 
 enum class NoticeKind : int16_t {
@@ -48,9 +49,11 @@ class NoticeSlotTable {
 // Records `kind` for `slot`, with the file names "N.ans" and "N.bbs" for
 // user number N = userNumber + 1. When newSecurity is above 0, first sets
 // that user's security level in the host user file (record userNumber of
-// bbsDirectory + "\mwork\users.dat"); a failure there throws RunError.
+// bbsDirectory + "\mwork\users.dat"), every other byte as read, with the
+// run's copy of the file taken first when `backup` is given; a failure
+// there (a missing file, no record userNumber) throws RunError.
 void recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots, int userNumber,
-                  int newSecurity, NoticeKind kind, size_t slot);
+                  int newSecurity, NoticeKind kind, size_t slot, HostUserBackup* backup = nullptr);
 
 // Writes, for every slot of kind First or Second in ascending order, the
 // ANSI and the plain notice file into bbsDirectory + "\display\", created
