@@ -38,17 +38,21 @@ void NoticeSlotTable::set(size_t slot, NoticeSlot entry) {
   slots_[slot] = std::move(entry);
 }
 
-void recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots, int userNumber,
-                  int newSecurity, NoticeKind kind, size_t slot, HostUserBackup* backup) {
+std::optional<int> recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots,
+                                int userNumber, int newSecurity, NoticeKind kind, size_t slot,
+                                HostUserBackup* backup) {
+  std::optional<int> previousLevel;
   if (newSecurity > 0) {
     HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
     HostUserRecord record = users.read(userNumber);
+    previousLevel = record.securityLevel();
     record.setSecurityLevel(static_cast<int16_t>(newSecurity));
     users.write(userNumber, record);
     users.close();
   }
   const std::string number = std::to_string(userNumber + 1);
   slots.set(slot, NoticeSlot{kind, number + ".ans", kind, number + ".bbs"});
+  return previousLevel;
 }
 
 void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,

@@ -107,20 +107,25 @@ TEST_F(NoticeFilesTest, AMissingAnsiFileReplacesThePlainOne) {
 
 TEST_F(NoticeFilesTest, AnExpiredEntryChangesTheHostLevelAtOnceAndWritesNoFile) {
   board.writeUsers(std::vector<UserSpec>{{"Ann", 20}, {"Bob", 20}, {"Cy", 20}});
-  std::vector<HostUserRecord> before = board.readUsers();
-  record(1, 10, NoticeKind::Expired, 0);
-  std::vector<HostUserRecord> after = board.readUsers();
-  before[1].setSecurityLevel(10);
-  EXPECT_EQ(after, before);
+  std::vector<uint8_t> original = board.usersBytes();
+  std::vector<HostUserRecord> expected = board.readUsers();
+  expected[1].setSecurityLevel(10);
+  HostUserBackup backup(p.files);
+  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 1, 10, NoticeKind::Expired, 0, &backup), 20);
+  EXPECT_EQ(board.readUsers(), expected);
+  EXPECT_EQ(board.dir.readBytes("users.bak"), original);
   write();
   EXPECT_EQ(p.files.callCount(FileCall::Open, "display"), 0);
 }
 
 TEST_F(NoticeFilesTest, NoLevelAboveZeroNeverOpensTheHostFile) {
   // There is no users.dat at all: opening it would fail.
-  record(1, 0, NoticeKind::Expired, 0);
-  record(2, -5, NoticeKind::Expired, 1);
+  HostUserBackup backup(p.files);
+  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 1, 0, NoticeKind::Expired, 0, &backup), std::nullopt);
+  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 2, -5, NoticeKind::Expired, 1, &backup), std::nullopt);
   EXPECT_EQ(p.files.callCount(FileCall::Open, "users.dat"), 0);
+  EXPECT_FALSE(backup.taken());
+  EXPECT_EQ(slots.at(1).ansKind, NoticeKind::Expired);
   EXPECT_EQ(slots.at(1).ansName, "3.ans");
 }
 
