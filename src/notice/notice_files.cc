@@ -81,9 +81,9 @@ void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDire
     bbs.close();
     console.textColor(kPathColour);
     console.gotoXY(kPathColumn, kAnsRow);
-    console.write(upperCase(ansPath));
+    console.writeData(upperCase(ansPath));
     console.gotoXY(kPathColumn, kBbsRow);
-    console.write(upperCase(bbsPath));
+    console.writeData(upperCase(bbsPath));
     console.textColor(kAfterColour);
   }
 }
