@@ -9,6 +9,7 @@
 #include "notice/notice_files.h"
 #include "notice/notice_templates.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/run_error.h"
 #include "ratio/change_security.h"
 #include "ratio/check_ratios.h"
@@ -28,6 +29,27 @@ namespace vossik {
 namespace {
 
 constexpr const char* kRatioSettingsName = "ratios.cfg";
+constexpr int kLockWaitMs = 60000;
+constexpr int kLockPollMs = 250;
+
+// One run at a time in a directory: an exclusive lock on members.cfg, which
+// every run reads anyway, held until the run ends. A second run waits up to
+// a minute for the first, then gives up without touching anything.
+std::unique_ptr<File> lockSiteConfig(Console& console, Files& files) {
+  std::unique_ptr<File> file;
+  if (int error = files.open(kSiteConfigName, OpenMode::Read, file))
+    throw RunError(error, std::string("open ") + kSiteConfigName);
+  bool waited = false;
+  for (int waitedMs = 0;; waitedMs += kLockPollMs) {
+    bool acquired = false;
+    if (int error = file->tryLock(acquired)) throw RunError(error, std::string("lock ") + kSiteConfigName);
+    if (acquired) return file;
+    if (waitedMs >= kLockWaitMs) throw RunError(kAccessDenied, std::string("lock ") + kSiteConfigName);
+    if (!waited) console.writeLine("Waiting for another run of Vossik to finish");
+    waited = true;
+    console.delay(kLockPollMs);
+  }
+}
 
 // White on black over the whole screen, cleared: how the commands that run
 // before the banner leave the screen, and how most commands end.
@@ -91,6 +113,9 @@ void runSteps(RunContext& run) {
   LocalTime started = run.clock.now();
   run.runDateText = dateText(started);
   run.runTimeText = timeText(started);
+  std::unique_ptr<File> lock = lockSiteConfig(console, run.files);
+  // Only a directory with a members.cfg gets a log.
+  run.log.start(started, parameter);
   readWarningDaysTexts(run.files, run.site);
 
   if (parameter == "/7") {
@@ -168,12 +193,16 @@ int runProgram(Platform& platform, const std::string& firstParameter) {
   } catch (const RunEnded& end) {
     exitCode = end.exitCode();
   } catch (const RunError& error) {
+    run.log.write("run-time error " + std::to_string(error.code()) + " at " + error.place());
     run.console.showRunError(error.what());
     exitCode = error.code();
   } catch (const BreakRequested&) {
     exitCode = 255;
   }
   run.console.finish();
+  if (run.log.linesLost() > 0 && run.platform.standardError)
+    run.platform.standardError("Vossik: " + std::to_string(run.log.linesLost()) + " line(s) of " +
+                               kChangeLogName + " lost: " + run.log.firstFailure() + "\n");
   return exitCode;
 }
 

@@ -12,12 +12,21 @@
 #include "notice/notice_files.h"
 #include "notice/notice_templates.h"
 #include "platform/platform.h"
+#include "ratio/host_user_file.h"
+#include "util/change_log.h"
 
 namespace vossik {
 
 struct RunContext {
   explicit RunContext(Platform& p)
-      : platform(p), console(p.console), printer(p.printer), speaker(p.speaker), clock(p.clock), files(p.files) {}
+      : platform(p),
+        console(p.console),
+        printer(p.printer),
+        speaker(p.speaker),
+        clock(p.clock),
+        files(p.files),
+        log(p.files),
+        hostBackup(p.files) {}
 
   Platform& platform;
   Console& console;
@@ -34,6 +43,13 @@ struct RunContext {
   std::unique_ptr<NoticeSlotTable> noticeSlots;
   std::unique_ptr<MemberTable> memberTable;
   NoticeTemplates templates;
+
+  // Every change of the run, one line each, in vossik.log.
+  ChangeLog log;
+  // users.bak, taken before the run first changes the host user file; pass
+  // it to every HostUserFile, rewriteAllHostUsers or recordNotice that may
+  // write the host user file.
+  HostUserBackup hostBackup;
 
   // The roster editor's member on show and last command key.
   int64_t editorIndex = 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace vossik {
 
 class Console;
 class Files;
+class HostUserBackup;
 struct NoticeTemplates;
 
 enum class NoticeKind : int16_t {
@@ -48,9 +50,12 @@ class NoticeSlotTable {
 // Records `kind` for `slot`, with the file names "N.ans" and "N.bbs" for
 // user number N = userNumber + 1. When newSecurity is above 0, first sets
 // that user's security level in the host user file (record userNumber of
-// bbsDirectory + "\mwork\users.dat"); a failure there throws RunError.
-void recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots, int userNumber,
-                  int newSecurity, NoticeKind kind, size_t slot);
+// bbsDirectory + "\mwork\users.dat"), taking the run's copy of the file
+// first when `backup` is given; a failure there throws RunError. Returns the
+// level the user had before, when the host record was written.
+std::optional<int> recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots,
+                                int userNumber, int newSecurity, NoticeKind kind, size_t slot,
+                                HostUserBackup* backup = nullptr);
 
 // Writes, for every slot of kind First or Second in ascending order, the
 // ANSI and the plain notice file into bbsDirectory + "\display\", created

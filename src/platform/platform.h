@@ -2,6 +2,9 @@
 // tests.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 namespace vossik {
 
 class Console;
@@ -17,6 +20,8 @@ struct Platform {
   Speaker& speaker;
   Clock& clock;
   Files& files;
+  // Standard error, for the few warnings given after the screen is done.
+  std::function<void(std::string_view)> standardError;
 };
 
 }  // namespace vossik

@@ -61,7 +61,7 @@ struct RealPlatform::Parts {
   std::unique_ptr<Speaker> speaker = makeBellSpeaker(console);
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
   std::unique_ptr<Files> files = makePosixFiles(".");
-  Platform platform{console, *printer, *speaker, *clock, *files};
+  Platform platform{console, *printer, *speaker, *clock, *files, toStandardError};
 };
 
 RealPlatform::RealPlatform() : parts_(std::make_unique<Parts>()) {}

@@ -24,6 +24,7 @@ void ChangeLog::start(const LocalTime& time, const std::string& parameter) {
 }
 
 void ChangeLog::write(std::string_view event) {
+  if (stamp_.empty()) return;
   std::string line = stamp_ + " ";
   for (char c : event) line += (c == '\r' || c == '\n') ? std::string(" ") : cp437GlyphUtf8(static_cast<uint8_t>(c));
   line += '\n';

@@ -25,7 +25,8 @@ class ChangeLog {
   void start(const LocalTime& time, const std::string& parameter);
 
   // Appends one line: the stamp, a blank and `event` (code-page-437 bytes,
-  // written as UTF-8; a line end inside it is written as a blank).
+  // written as UTF-8; a line end inside it is written as a blank). Before
+  // start() nothing is written.
   void write(std::string_view event);
 
   // How many lines could not be written; and the first failure, as a

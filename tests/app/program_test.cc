@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/run_error.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
@@ -186,6 +188,33 @@ TEST_F(ProgramTest, InitializingShowsOnlyForCommandsThatLoadTemplates) {
       }
     EXPECT_EQ(shown, c.initializing) << c.parameter;
   }
+}
+
+TEST_F(ProgramTest, SecondRunWaitsForTheLockThenEndsWithAccessDenied) {
+  std::unique_ptr<Files> other = makePosixFiles(dir.path());
+  std::unique_ptr<File> held;
+  ASSERT_EQ(other->open("members.cfg", OpenMode::Read, held), 0);
+  bool acquired = false;
+  ASSERT_EQ(held->tryLock(acquired), 0);
+  ASSERT_TRUE(acquired);
+
+  EXPECT_EQ(run("/x"), kAccessDenied);
+  EXPECT_EQ(fake.sink.errorLines, std::vector<std::string>{"Runtime error 5 at lock members.cfg."});
+  EXPECT_EQ(rowTrimmed(fake.screen(), 1), "Waiting for another run of Vossik to finish");
+  int waited = 0;
+  for (int pause : fake.clock.pauses) waited += pause;
+  EXPECT_EQ(waited, 60000);
+  EXPECT_FALSE(dir.exists("vossik.log"));
+
+  held->close();
+  FakePlatform again(dir.path());
+  EXPECT_EQ(runProgram(again.platform, "/x"), 0);
+}
+
+TEST_F(ProgramTest, RunTimeErrorIsLoggedOnceTheDirectoryIsVossiks) {
+  dir.makeDirectory("readme.1st");  // present, but no file to read
+  EXPECT_EQ(run("/?"), kAccessDenied);
+  EXPECT_EQ(dir.read("vossik.log"), "2026-12-22 09:30 /? run-time error 5 at open readme.1st\n");
 }
 
 }  // namespace

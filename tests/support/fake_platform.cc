@@ -141,6 +141,7 @@ std::string FailingFiles::hostPath(std::string_view name) { return inner_->hostP
 FakePlatform::FakePlatform(const std::string& root)
     : files(makePosixFiles(root)),
       console(sink, keyboard, clock),
-      platform{console, printer, speaker, clock, files} {}
+      platform{console, printer, speaker, clock, files,
+               [this](std::string_view text) { standardError.append(text); }} {}
 
 }  // namespace vossik::testing

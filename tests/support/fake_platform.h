@@ -119,6 +119,7 @@ class FakePlatform {
   RecordingSink sink;
   FailingFiles files;
   Console console;
+  std::string standardError;  // what the run wrote there
   Platform platform;
 
   Screen& screen() { return console.screen(); }

@@ -19,7 +19,7 @@ namespace vossik::testing {
 extern const char kBoardSiteConfig[];
 
 struct UserSpec {
-  std::string name;
+  std::string name{};
   int level = 10;
   int calls = 0;
   int filesUploaded = 0;
@@ -27,8 +27,8 @@ struct UserSpec {
   int kbUploaded = 0;
   int kbDownloaded = 0;
   int messages = 0;
-  std::string cityState;
-  std::string phoneNumber;
+  std::string cityState{};
+  std::string phoneNumber{};
 };
 
 class TempBoard {
