@@ -105,7 +105,11 @@ void changeSecurityLevels(RunContext& run) {
         answer = upperKey(console.readKey());
       } while (answer != 'Y' && answer != 'N' && answer != 'Q');
       if (answer == 'Q') return;
-      if (answer == 'Y') rewriteAllHostUsers(run.files, oldLevel, newLevel, 'a');
+      if (answer == 'Y') {
+        int64_t changed = rewriteAllHostUsers(run.files, oldLevel, newLevel, 'a', &run.hostBackup);
+        run.log.write("security level " + std::to_string(oldLevel) + " changed to " +
+                      std::to_string(newLevel) + " for " + std::to_string(changed) + " users");
+      }
 
       console.clrScr();
       console.writeLine();

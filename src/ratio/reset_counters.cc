@@ -1,5 +1,7 @@
 #include "ratio/reset_counters.h"
 
+#include <string>
+
 #include "app/run_context.h"
 #include "platform/console.h"
 #include "ratio/host_user_file.h"
@@ -21,7 +23,8 @@ void resetAllCounters(RunContext& run) {
   for (;;) {
     uint8_t key = console.readKey();
     if (key == 'Y' || key == 'y') {
-      rewriteAllHostUsers(run.files, 0, 0, 'R');
+      int64_t changed = rewriteAllHostUsers(run.files, 0, 0, 'R', &run.hostBackup);
+      run.log.write("activity counters of " + std::to_string(changed) + " users reset to 0");
       return;
     }
     if (key == 'N' || key == 'n' || key == 'Q' || key == 'q') return;

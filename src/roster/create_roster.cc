@@ -72,6 +72,7 @@ void createRoster(RunContext& run) {
   });
   users.close();
   roster.close();
+  run.log.write("new roster of " + std::to_string(next) + " members");
 
   console.gotoXY(kMessageColumn, kMessageRow);
   console.write(std::string(35, ' '));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/run_context.h"
 #include "app/startup_banner.h"
 #include "platform/run_error.h"
@@ -212,6 +213,19 @@ TEST_F(CreateRosterTest, LevelRangeAndGroupsDecideWhoIsEnrolled) {
     EXPECT_EQ(indexes, c.enrolled) << c.label;
     EXPECT_EQ(days, c.days) << c.label;
   }
+}
+
+TEST_F(CreateRosterTest, TheWholeRunShowsTheEndInTheBannerBoxThenClears) {
+  board.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 20}, {.name = "Bob", .level = 30}});
+  EXPECT_EQ(runProgram(fake.platform, "/1"), 0);
+  ASSERT_FALSE(fake.sink.beforeClears.empty());
+  const Screen& last = fake.sink.beforeClears.back();
+  EXPECT_EQ(testing::rowText(last, 11, 10, 75),
+            "\xBA" + std::string(19, ' ') + "New Member Roster Complete!!" + std::string(17, ' ') + "\xBA");
+  EXPECT_EQ(testing::rowTrimmed(fake.screen(), 11), "");
+  EXPECT_EQ(memberNames(), (std::vector<std::string>{"Ann", "Bob"}));
+  EXPECT_EQ(board.readRoster()[0].memberSince(), "TUESDAY 12-22-2026");  // the run's own date
+  EXPECT_EQ(board.dir.read("vossik.log"), "2026-12-22 09:30 /1 new roster of 2 members\n");
 }
 
 TEST_F(CreateRosterTest, UsersBeyondIndex32767AreNeverEnrolled) {
