@@ -8,6 +8,7 @@
 #include "ratio/host_user_file.h"
 #include "roster/enrolment.h"
 #include "roster/roster_file.h"
+#include "util/change_log.h"
 
 namespace vossik {
 
@@ -69,6 +70,8 @@ void createRoster(RunContext& run) {
     if (!group) return;
     fillNewMember(roster.current(), index, user, *group, run.runDateText);
     roster.write(next++);
+    run.log.write("enrolled " + userPhrase(index, name) + " as member " + std::to_string(next) + " (level " +
+                  std::to_string(level) + ", " + std::to_string(group->days) + " days)");
   });
   users.close();
   roster.close();

@@ -225,7 +225,10 @@ TEST_F(CreateRosterTest, TheWholeRunShowsTheEndInTheBannerBoxThenClears) {
   EXPECT_EQ(testing::rowTrimmed(fake.screen(), 11), "");
   EXPECT_EQ(memberNames(), (std::vector<std::string>{"Ann", "Bob"}));
   EXPECT_EQ(board.readRoster()[0].memberSince(), "TUESDAY 12-22-2026");  // the run's own date
-  EXPECT_EQ(board.dir.read("vossik.log"), "2026-12-22 09:30 /1 new roster of 2 members\n");
+  EXPECT_EQ(board.dir.read("vossik.log"),
+            "2026-12-22 09:30 /1 enrolled user 1 Ann as member 1 (level 20, 30 days)\n"
+            "2026-12-22 09:30 /1 enrolled user 2 Bob as member 2 (level 30, 90 days)\n"
+            "2026-12-22 09:30 /1 new roster of 2 members\n");
 }
 
 TEST_F(CreateRosterTest, UsersBeyondIndex32767AreNeverEnrolled) {
