@@ -148,6 +148,14 @@ void Console::flush() {
 }
 
 void Console::showRunError(const std::string& line) {
+  // The line comes from outside the program's windows, as DOS wrote it:
+  // across the whole screen, from where the cursor stands.
+  if (screen_.anchored() && !screen_.fullWindow()) {
+    int column = screen_.cursorColumn();
+    int row = screen_.cursorRow();
+    screen_.window(1, 1, Screen::kColumns, Screen::kRows);
+    screen_.gotoXY(column, row);
+  }
   sink_.showRunError(screen_, line);
 }
 
