@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include "platform/keyboard.h"
 
@@ -25,16 +26,33 @@ class ByteSource {
 class KeyDecoder : public Keyboard {
  public:
   static constexpr int kEscapeTimeoutMs = 50;
+  // An escape sequence still without its final byte at this length is not
+  // one a key sends: its bytes come out as plain keys.
+  static constexpr size_t kMaxSequence = 16;
 
   explicit KeyDecoder(ByteSource& source, int escapeTimeoutMs = kEscapeTimeoutMs);
   uint8_t readKey() override;
 
  private:
   void decodeNext();
+  // A byte given back first, else one from the source. Inside a sequence
+  // (timeout >= 0) the end of input counts as nothing more arriving; it is
+  // reported at the next wait for a new key.
+  std::optional<uint8_t> nextByte(int timeoutMs);
+  void giveBack(uint8_t byte) { pending_.push_front(byte); }
+  void emitPlain(const std::string& bytes);
+  void emitExtended(uint8_t scanCode);
+  void emitCodePoint(char32_t codePoint);
+  void decodeEscape();
+  void decodeCsi();
+  void decodeSs3();
+  void decodeUtf8(uint8_t lead);
 
   ByteSource& source_;
   int escapeTimeoutMs_;
   std::deque<uint8_t> keys_;
+  std::deque<uint8_t> pending_;  // bytes read but not yet decoded
+  int endSignal_ = -1;           // a break met while waiting inside a sequence
 };
 
 }  // namespace vossik

@@ -39,7 +39,8 @@ void restoreTerminalNow() noexcept;
 
 // The terminal's size from standard output; 80x25 when unknown.
 void terminalSize(int& columns, int& rows);
-// True once when the terminal was resized since the last call.
+// True once when the terminal was resized, or the program continued after a
+// stop (the shell may have drawn over the screen), since the last call.
 bool terminalResized() noexcept;
 
 // Bytes from standard input, with timeouts (poll).

@@ -1,1 +1,179 @@
 #include "platform/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/run_error.h"
+
+extern char** environ;
+
+namespace vossik {
+
+namespace {
+
+// Writes all of `bytes`; 0 or the errno of the failure.
+int writeAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote > 0) {
+      done += static_cast<size_t>(wrote);
+    } else if (wrote == 0) {
+      return ENOSPC;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+// Closes a descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now; the errno of a failure, or 0. EINTR still closed the file.
+  int reset() {
+    if (fd_ < 0) return 0;
+    int result = close(fd_);
+    fd_ = -1;
+    return result != 0 && errno != EINTR ? errno : 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class DevicePrinter : public Printer {
+ public:
+  explicit DevicePrinter(std::string device) : device_(std::move(device)), place_("print on " + device_) {}
+
+  void print(std::string_view bytes) override {
+    int fd;
+    do {
+      fd = open(device_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw RunError(dosErrorFromErrno(errno, true), place_);
+    Descriptor file(fd);
+    int error = writeAll(file.get(), bytes);
+    int closeError = file.reset();
+    if (error == 0) error = closeError;
+    if (error != 0) throw RunError(dosErrorFromErrno(error, true), place_);
+  }
+
+ private:
+  std::string device_;
+  std::string place_;
+};
+
+constexpr const char* kSpoolerPlace = "print on lp";
+
+[[noreturn]] void spoolerFailed() {
+  throw RunError(kDiskWriteError, kSpoolerPlace);
+}
+
+// Moves a new descriptor above standard input, output and error, so that
+// placing it on the child's standard input cannot clash with them.
+int aboveStandardStreams(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  return moved;
+}
+
+// Feeds the job to the spooler with SIGPIPE held back: a spooler that quits
+// early fails the print, it must not end the program.
+int writeToPipe(int fd, std::string_view bytes) {
+  sigset_t pipeSignal, previous, pending;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  int error = writeAll(fd, bytes);
+  if (error == EPIPE && !wasPending) {
+    struct timespec none {};
+    sigtimedwait(&pipeSignal, nullptr, &none);  // take back the signal the write raised
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error;
+}
+
+// Each job runs `lp` (found on PATH, no shell) with the job on its standard
+// input. Its messages ("request id is ...") go to the null device, not over
+// the screen; its exit status tells whether the job was taken.
+class SpoolerPrinter : public Printer {
+ public:
+  void print(std::string_view bytes) override {
+    if (bytes.empty()) return;  // lp refuses an empty job
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) spoolerFailed();
+    Descriptor readEnd(aboveStandardStreams(ends[0]));
+    Descriptor writeEnd(aboveStandardStreams(ends[1]));
+    if (readEnd.get() < 0 || writeEnd.get() < 0) spoolerFailed();
+
+    pid_t child = spawnSpooler(readEnd.get());
+    readEnd.reset();
+    int error = child > 0 ? writeToPipe(writeEnd.get(), bytes) : 0;
+    writeEnd.reset();  // the end of the job for lp
+    if (child <= 0) spoolerFailed();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) spoolerFailed();
+    }
+    if (error != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) spoolerFailed();
+  }
+
+ private:
+  // The child's pid, or -1 when it could not be started.
+  static pid_t spawnSpooler(int input) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    if (posix_spawnattr_init(&attributes) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return -1;
+    }
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);  // ignored here; lp gets the usual action
+    sigemptyset(&none);
+    bool ready = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
+                 posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+                 posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+                 posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+                 posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                 // Its own process group: a Ctrl-C at the terminal breaks the
+                 // run, not a job half sent.
+                 posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+                 posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                           POSIX_SPAWN_SETPGROUP) == 0;
+    pid_t child = -1;
+    char name[] = "lp";
+    char* arguments[] = {name, nullptr};
+    if (ready && posix_spawnp(&child, name, &actions, &attributes, arguments, environ) != 0) child = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> makeSystemPrinter(std::string device) {
+  if (!device.empty()) return std::make_unique<DevicePrinter>(std::move(device));
+  return std::make_unique<SpoolerPrinter>();
+}
+
+}  // namespace vossik

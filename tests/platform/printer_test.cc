@@ -1,0 +1,122 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/run_error.h"
+#include "support/temp_dir.h"
+
+namespace vossik {
+namespace {
+
+using namespace std::literals;
+using testing::TempDir;
+
+// A job as the program prints one: CR LF line ends, a form feed, and bytes
+// that must pass unchanged.
+const std::string kJob = "MEMBER LIST\r\n\x1b\0\xcd\r\n\f"s;
+
+TEST(Printer, DeviceGetsEachJobAppendedUnchanged) {
+  TempDir dir;
+  dir.write("lp0", "earlier\r\n");
+  auto printer = makeSystemPrinter(dir.file("lp0"));
+  printer->print(kJob);
+  printer->print("second\r\n\f");
+  EXPECT_EQ(dir.read("lp0"), "earlier\r\n" + kJob + "second\r\n\f");
+}
+
+TEST(Printer, DeviceFailuresAreRunErrorsNamingTheDevice) {
+  TempDir dir;
+  std::string missing = dir.file("no/such/dir/lp0");
+  try {
+    makeSystemPrinter(missing)->print(kJob);
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code(), kFileNotFound);
+    EXPECT_EQ(e.place(), "print on " + missing);
+  }
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  try {
+    makeSystemPrinter("/dev/full")->print(kJob);
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code(), kDiskWriteError);
+    EXPECT_EQ(e.place(), "print on /dev/full");
+  }
+}
+
+// A fake `lp` first on PATH, for the spooler path.
+class SpoolerPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    hadPath_ = path != nullptr;
+    if (path) savedPath_ = path;
+    setenv("PATH", (bin_.path() + ":" + savedPath_).c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadPath_) {
+      setenv("PATH", savedPath_.c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
+
+  void fakeLp(const std::string& script) {
+    bin_.write("lp", "#!/bin/sh\n" + script + "\n");
+    std::filesystem::permissions(bin_.file("lp"), std::filesystem::perms::owner_all);
+  }
+
+  TempDir bin_;
+  TempDir out_;
+
+ private:
+  std::string savedPath_;
+  bool hadPath_ = false;
+};
+
+TEST_F(SpoolerPrinter, EachJobRunsLpWithTheJobOnItsInput) {
+  fakeLp("echo \"$#\" >> '" + out_.file("args") + "'\ncat >> '" + out_.file("jobs") + "'");
+  auto printer = makeSystemPrinter("");
+  printer->print(kJob);
+  printer->print("second\r\n\f");
+  EXPECT_EQ(out_.read("jobs"), kJob + "second\r\n\f");
+  EXPECT_EQ(out_.read("args"), "0\n0\n");  // no arguments: the default printer
+}
+
+void expectSpoolerError(Printer& printer, std::string_view job) {
+  try {
+    printer.print(job);
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code(), kDiskWriteError);
+    EXPECT_EQ(e.place(), "print on lp");
+  }
+}
+
+TEST_F(SpoolerPrinter, RefusedJobIsADiskWriteErrorAndSpoolerQuittingEarlyIsNoSignal) {
+  fakeLp("exit 1");
+  auto printer = makeSystemPrinter("");
+  expectSpoolerError(*printer, kJob);
+  // Larger than a pipe holds, so the write meets the closed pipe.
+  expectSpoolerError(*printer, std::string(1 << 20, 'x'));
+  sigset_t pending, blocked;
+  sigpending(&pending);
+  pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_FALSE(sigismember(&blocked, SIGPIPE));
+}
+
+TEST_F(SpoolerPrinter, MissingLpIsADiskWriteError) {
+  setenv("PATH", bin_.path().c_str(), 1);  // holds no lp
+  auto printer = makeSystemPrinter("");
+  expectSpoolerError(*printer, kJob);
+}
+
+}  // namespace
+}  // namespace vossik

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building Vossik and running its tests need, from Debian's
+# packages: as root directly, otherwise through sudo when it asks no
+# password; without either it only checks and says what is missing.
+set -euo pipefail
+
+packages=(cmake make g++ googletest libgtest-dev libgmock-dev python3 python3-pyte faketime tmux man-db)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  run=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+  run=(sudo)
+else
+  echo "install-deps: please install: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${run[@]}" apt-get update -qq
+"${run[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
