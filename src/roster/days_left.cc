@@ -98,7 +98,7 @@ std::vector<Leaving> countDown(Files& files, const std::vector<bool>& expiredTod
     const bool expired = slot < expiredToday.size() && expiredToday[slot];
     const bool named = upperCase(record.name()) == kPurgeName;
     if (expired || named || record.deleteMark() != 0) {
-      const char* why = expired ? "expired" : named ? "named \"0\"" : "marked for removal before";
+      const char* why = expired ? "expired" : named ? "named \"0\"" : "marked for removal by an earlier run";
       leaving.push_back(Leaving{slot, MemberEntry{record.userNumber(), record.name()}, why});
     }
     if (record.daysLeft() <= 0) continue;

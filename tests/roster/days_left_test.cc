@@ -194,7 +194,11 @@ TEST(UpdateDaysLeft, ExpiredMembersArePackedOutAfterTheCountdown) {
   const std::vector<uint8_t> users = board.usersBytes();
   std::vector<MemberRecord> before = {TempBoard::member(0, "Ann Lee", 0, 20, 10),
                                       TempBoard::member(1, "Bob Ray", 3),
-                                      TempBoard::member(2, "Cy Fox", 0, 20, 0)};
+                                      TempBoard::member(2, "Cy Fox", 0, 20, 0), TempBoard::member(1, "0", 8),
+                                      TempBoard::member(2, "Left Over", 4)};
+  // A mark that a failed run left behind goes with the purge too, and so
+  // does a member named "0", the name the purge is given.
+  before[4].setDeleteMark(1);
   board.writeRoster(before);
   Countdown countdown(board);
   countdown();
@@ -203,9 +207,11 @@ TEST(UpdateDaysLeft, ExpiredMembersArePackedOutAfterTheCountdown) {
   before[0].setDeleteMark(1);
   before[1].setDaysLeft(2);
   before[2].setDeleteMark(1);
+  before[3].setDaysLeft(7);
+  before[4].setDaysLeft(3);
   std::vector<MemberRecord> backup = board.readRoster("members.bak");
-  ASSERT_EQ(backup.size(), 3u);
-  for (size_t i = 0; i < 3; ++i)
+  ASSERT_EQ(backup.size(), 5u);
+  for (size_t i = 0; i < 5; ++i)
     EXPECT_TRUE(std::equal(backup[i].bytes().begin(), backup[i].bytes().end(), before[i].bytes().begin()))
         << i;
   std::vector<MemberRecord> roster = board.readRoster();
@@ -218,10 +224,14 @@ TEST(UpdateDaysLeft, ExpiredMembersArePackedOutAfterTheCountdown) {
   EXPECT_EQ(board.usersBytes(), expectedUsers);
   EXPECT_EQ(board.dir.readBytes("users.bak"), users);
 
-  EXPECT_EQ(readLog(board), logLines({"membership of member 1, user 1 Ann Lee expired: level 20 -> 10",
-                                      "membership of member 3, user 3 Cy Fox expired: level kept",
-                                      "removed member 1, user 1 Ann Lee from the roster: expired",
-                                      "removed member 3, user 3 Cy Fox from the roster: expired"}));
+  EXPECT_EQ(readLog(board),
+            logLines({"membership of member 1, user 1 Ann Lee expired: level 20 -> 10",
+                      "membership of member 3, user 3 Cy Fox expired: level kept",
+                      "removed member 1, user 1 Ann Lee from the roster: expired",
+                      "removed member 3, user 3 Cy Fox from the roster: expired",
+                      "removed member 4, user 2 0 from the roster: named \"0\"",
+                      "removed member 5, user 3 Left Over from the roster: marked for removal "
+                      "by an earlier run"}));
 
   const Screen& s = countdown.fake.screen();
   EXPECT_EQ(rowText(s, 9, 15, 40), "Updating Member Days Left!");
