@@ -20,28 +20,6 @@ constexpr int kResultRow = 14;
 constexpr int kBlinkingYellow = 142;
 constexpr int kWhite = 15;
 constexpr int kResultPauseMs = 500;
-// userNumber is a signed 16-bit field: a user further out cannot be stored.
-constexpr int64_t kHighestStorableUser = 32767;
-
-void fillNewMember(MemberRecord& member, int64_t index, const HostUserRecord& user,
-                   const MembershipLevel& group, const std::string& memberSince) {
-  member = MemberRecord();
-  member.setUserNumber(static_cast<int16_t>(index));
-  member.setSecurityLevel(user.securityLevel());
-  member.setDropToSecurity(static_cast<int16_t>(group.dropToSecurity));
-  member.setName(user.name());
-  member.setMemberSince(memberSince);
-  member.setDaysLeft(static_cast<int16_t>(group.days));
-  member.setPhoneNumber(user.phoneNumber());
-  member.setCityState(user.cityState());
-  member.setDeleteMark(0);
-  member.setFilesDownloaded(user.filesDownloaded());
-  member.setFilesUploaded(user.filesUploaded());
-  member.setKbDownloaded(user.kbDownloaded());
-  member.setKbUploaded(user.kbUploaded());
-  member.setMessagesPosted(user.messagesPosted());
-  member.setCalls(user.calls());
-}
 
 }  // namespace
 
@@ -69,11 +47,11 @@ void addNewMembers(RunContext& run) {
     const std::string name = user.name();
     // A user with no name, or one whose index does not fit userNumber, is
     // never enrolled.
-    if (excluded.contains(name) || name.empty() || index > kHighestStorableUser) return;
+    if (excluded.contains(name) || name.empty() || index > kHighestMemberUserIndex) return;
     std::optional<MembershipLevel> group = findMembershipLevel(levels, user.securityLevel());
     if (!group) return;
     const int64_t memberIndex = roster.count();
-    fillNewMember(roster.current(), index, user, *group, run.runDateText);
+    roster.current() = newMemberRecord(index, user, *group, run.runDateText);
     roster.write(memberIndex);
     anyAdded = true;
     run.log.write("enrolled " + userPhrase(index, name) + " as member " + std::to_string(memberIndex + 1) +

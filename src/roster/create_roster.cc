@@ -16,28 +16,6 @@ namespace {
 
 constexpr int kMessageColumn = 30;
 constexpr int kMessageRow = 11;
-// userNumber is a signed 16-bit field: a user further out cannot be stored.
-constexpr int64_t kHighestStorableUser = 32767;
-
-void fillNewMember(MemberRecord& member, int64_t index, const HostUserRecord& user,
-                   const MembershipLevel& group, const std::string& memberSince) {
-  member = MemberRecord();
-  member.setUserNumber(static_cast<int16_t>(index));
-  member.setSecurityLevel(user.securityLevel());
-  member.setDropToSecurity(static_cast<int16_t>(group.dropToSecurity));
-  member.setName(user.name());
-  member.setMemberSince(memberSince);
-  member.setDaysLeft(static_cast<int16_t>(group.days));
-  member.setPhoneNumber(user.phoneNumber());
-  member.setCityState(user.cityState());
-  member.setDeleteMark(0);
-  member.setFilesDownloaded(user.filesDownloaded());
-  member.setFilesUploaded(user.filesUploaded());
-  member.setKbDownloaded(user.kbDownloaded());
-  member.setKbUploaded(user.kbUploaded());
-  member.setMessagesPosted(user.messagesPosted());
-  member.setCalls(user.calls());
-}
 
 }  // namespace
 
@@ -63,12 +41,12 @@ void createRoster(RunContext& run) {
     const std::string name = user.name();
     // A user with no name, or one whose index does not fit userNumber, is
     // never enrolled; neither is anyone listed in exclude.txt.
-    if (name.empty() || index > kHighestStorableUser || excluded.contains(name)) return;
+    if (name.empty() || index > kHighestMemberUserIndex || excluded.contains(name)) return;
     const int level = user.securityLevel();
     if (level < range.lowest || level > range.highest) return;
     std::optional<MembershipLevel> group = findMembershipLevel(levels, level);
     if (!group) return;
-    fillNewMember(roster.current(), index, user, *group, run.runDateText);
+    roster.current() = newMemberRecord(index, user, *group, run.runDateText);
     roster.write(next++);
     run.log.write("enrolled " + userPhrase(index, name) + " as member " + std::to_string(next) + " (level " +
                   std::to_string(level) + ", " + std::to_string(group->days) + " days)");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/site_config.h"
+#include "ratio/host_user_record.h"
+#include "roster/member_record.h"
 
 namespace vossik {
 
@@ -40,6 +42,12 @@ class ExclusionTable {
 // The lines of exclude.txt, each cut to 30 characters, in file order; none
 // when the file is missing.
 std::vector<std::string> readExcludeLines(Files& files);
+
+// The roster record of a newly enrolled user: host record `index`, his
+// level, name (cut to 30), phone (13), city (31) and activity counters, the
+// group's days and drop-to level, and `memberSince` (the run's date text).
+MemberRecord newMemberRecord(int64_t index, const HostUserRecord& user, const MembershipLevel& group,
+                             const std::string& memberSince);
 
 // The key a name is compared by: cut to 30 characters, in capitals.
 std::string exclusionKey(std::string_view name);

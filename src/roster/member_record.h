@@ -28,6 +28,9 @@
 namespace vossik {
 
 inline constexpr size_t kMemberRecordSize = 139;
+// The highest host user index a member record can hold: userNumber is a
+// signed 16-bit field, and a user further out is never made a member.
+inline constexpr int64_t kHighestMemberUserIndex = INT16_MAX;
 
 class MemberRecord {
  public:

@@ -17,9 +17,6 @@ namespace vossik {
 
 namespace {
 
-// The highest host user index a member record can hold (userNumber is 16-bit).
-constexpr int64_t kHighestUserNumber = INT16_MAX;
-
 // Every host user's name, as stored (letter case kept), cut to the 30
 // characters a member name holds, with the lowest index it stands at: the
 // user a scan of the file from its start would meet first.
@@ -86,7 +83,7 @@ void verifyMembers(RunContext& run) {
   for (int64_t index = 0; !roster.atEnd(); ++index) {
     MemberRecord& member = roster.read(index);
     auto found = names.find(member.name());
-    if (found != names.end() && found->second <= kHighestUserNumber) {
+    if (found != names.end() && found->second <= kHighestMemberUserIndex) {
       // Written back even when unchanged, so the pass touches every record
       // the same way.
       const int16_t before = member.userNumber();
