@@ -249,12 +249,13 @@ TEST_F(CheckRatiosRun, AdjustsTheUsersInRangeOnly) {
 }
 
 TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
-  board.dir.write("ratios.cfg", messageRatios());
+  board.dir.write("ratios.cfg", cfg({"Low: 10", "High:100", "Mode:B", "RCPM:10", "LCPM:30", "RFR: 5",
+                                     "LFR: 20", "Adj: 5", "Kind:FILES"}));
   board.dir.write("ratiodn.ans", "Lowered, sorry.\r\n");
   board.writeUsers(std::vector<UserSpec>{
-      {.name = "Ann Lee", .level = 20, .messages = 1},               // raised
-      {.name = "Bob Ray", .level = 20, .calls = 60, .messages = 1},  // lowered
-      {.name = "Cy Dee", .level = 20, .calls = 30, .messages = 3},   // nothing fires
+      {.name = "Ann Lee", .level = 20, .messages = 1},               // raised (M1)
+      {.name = "Bob Ray", .level = 20, .calls = 60, .messages = 1},  // lowered (M2)
+      {.name = "Cy Dee", .level = 20, .filesUploaded = 1, .filesDownloaded = 50, .messages = 1},  // M1 and F2
   });
   MemberRecord marked = TempBoard::member(1, "Bob Ray", 5);
   marked.setDeleteMark(1);
