@@ -4,10 +4,13 @@ host's user file (bbs/mwork/users.dat) with realistic names, levels and
 counters, its display directory, and Vossik's members.cfg (line 1 naming the
 board's directory), ratios.cfg and exclude.txt.
 
-    make_board.py DIR [--users N] [--seed S] [--capitals]
+    make_board.py DIR [--users N] [--seed S] [--capitals] [--relative]
 
 With --capitals the board's files are in capitals (MWORK/USERS.DAT, DISPLAY),
-as a board kept under DOSBox has them. Also usable as a module: the record
+as a board kept under DOSBox has them. With --relative members.cfg names the
+board's directory as "bbs", relative to DIR, so that the board can be copied
+or shipped anywhere; its empty display directory then holds a file ".keep",
+so that version control keeps the directory. Also usable as a module: the record
 packers below are what the end-to-end tests build their boards with."""
 
 import argparse
@@ -170,7 +173,8 @@ def make_users(count, seed):
     return users
 
 
-def write_board(directory, users=40, seed=1, capitals=False, first_warning=7, second_warning=2):
+def write_board(directory, users=40, seed=1, capitals=False, first_warning=7, second_warning=2,
+                relative=False):
     directory = os.path.abspath(directory)
     bbs = os.path.join(directory, "BBS" if capitals else "bbs")
     mwork = os.path.join(bbs, "MWORK" if capitals else "mwork")
@@ -180,8 +184,12 @@ def write_board(directory, users=40, seed=1, capitals=False, first_warning=7, se
     host = make_users(users, seed)
     with open(os.path.join(mwork, "USERS.DAT" if capitals else "users.dat"), "wb") as f:
         f.write(b"".join(host))
+    if relative:
+        # Names are matched ignoring case, so "bbs" also finds BBS.
+        open(os.path.join(display, ".keep"), "wb").close()
     with open(os.path.join(directory, "members.cfg"), "wb") as f:
-        f.write(crlf(MEMBERS_CFG.format(bbs=bbs, first=first_warning, second=second_warning)))
+        f.write(crlf(MEMBERS_CFG.format(bbs="bbs" if relative else bbs, first=first_warning,
+                                        second=second_warning)))
     with open(os.path.join(directory, "ratios.cfg"), "wb") as f:
         f.write(crlf(RATIOS_CFG))
     with open(os.path.join(directory, "exclude.txt"), "wb") as f:
@@ -195,8 +203,10 @@ def main():
     parser.add_argument("--users", type=int, default=40)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--capitals", action="store_true")
+    parser.add_argument("--relative", action="store_true",
+                        help='members.cfg names the board\'s directory as "bbs", relative to DIR')
     args = parser.parse_args()
-    write_board(args.directory, args.users, args.seed, args.capitals)
+    write_board(args.directory, args.users, args.seed, args.capitals, relative=args.relative)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,33 @@
 #include "app/daily_event.h"
 
 #include "app/run_context.h"
+#include "notice/notice_files.h"
+#include "platform/console.h"
+#include "roster/add_new_members.h"
+#include "roster/days_left.h"
+#include "roster/roster_file.h"
 
 namespace vossik {
 
-void runDailyEvent(RunContext&) {}
+void runDailyEvent(RunContext& run) {
+  Console& console = run.console;
+  {
+    RosterFile roster(run.files, OpenMode::Update);
+    loadRoster(roster, *run.memberTable);
+    roster.close();
+  }
+  // The countdown and its notices come before the new members are looked
+  // for, so a member enrolled today is neither counted down nor warned.
+  updateDaysLeft(run);
+  writeNoticeFiles(console, run.files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
+  console.textColor(15);
+  console.textBackground(0);
+  console.textBackground(1);
+  addNewMembers(run);
+  console.textBackground(0);
+  console.clrScr();
+  console.writeLine();
+  console.writeLine();
+}
 
 }  // namespace vossik

@@ -39,8 +39,10 @@ void showReadme(Console& console, Files& files) {
   console.clrScr();
   TextReader readme(files, kReadmeName, kReadmeName);
   for (;;) {
-    for (int written = 0; written < kLinesPerPage && !readme.atEnd(); ++written)
-      console.writeLine(readme.readLine());
+    for (int written = 0; written < kLinesPerPage && !readme.atEnd(); ++written) {
+      console.writeData(readme.readLine());
+      console.writeLine();
+    }
     console.gotoXY(1, 24);
     console.textColor(15);
     console.writeLine(std::string(22, ' ') + "<Q>uit or Any other key to Continue");
@@ -71,22 +73,27 @@ void showRatiosCfgHelp(Console& console) {
 }
 
 void showInvalidParameter(Console& console) {
-  showFixedScreen(console, 3,
-                  {"Invalid Paramater", "Valid Paramaters are: ", "", "None--------Run Membership Daily Event",
-                   "/?----------Vossik Help", "/1----------Create New Database", "/2----------Add New Members ONLY",
-                   "/3----------Edit Database", "/4----------Pack Database", "/5----------Check Ratios Info",
-                   "/6----------Change Users Security, (All)",
-                   "/7----------Reset All Users File and Message info to 0", "", "", "Please Try Again!", ""});
+  showFixedScreen(
+      console, 3,
+      {"Invalid Paramater", "Valid Paramaters are: ", "", "None--------Run Membership Daily Event",
+       "/?----------Vossik Help", "/1----------Create New Database", "/2----------Add New Members ONLY",
+       "/3----------Edit Database", "/4----------Pack Database", "/5----------Check Ratios Info",
+       "/6----------Change Users Security, (All)", "/7----------Reset All Users File and Message info to 0",
+       "", "", "Please Try Again!", ""});
 }
 
 void showMissingRoster(Console& console) {
   showFixedScreen(console, 7,
-                  {"Invalid Option, \"Members.Dat\" File Not found", "", "You Must First Use the \" /1 \" Paramater",
-                   "This will Create Your Database", ""});
+                  {"Invalid Option, \"Members.Dat\" File Not found", "",
+                   "You Must First Use the \" /1 \" Paramater", "This will Create Your Database", ""});
 }
 
-void hideCursor(Console& console) { console.hideCursor(); }
+void hideCursor(Console& console) {
+  console.hideCursor();
+}
 
-void showCursor(Console& console) { console.showCursor(); }
+void showCursor(Console& console) {
+  console.showCursor();
+}
 
 }  // namespace vossik

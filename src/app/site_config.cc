@@ -66,6 +66,7 @@ bool MembershipLevels::readNextGroup() {
   group.days = readLabelledNumber(*reader_);
   group.dropToSecurity = readLabelledNumber(*reader_);
   groups_.push_back(group);
+  firstGroupOfLevel_.emplace(group.security, groups_.size() - 1);
   // The lookup ends after the group at whose end the file ends; even a file
   // that ends before line 8 yields that one group, of three zeros.
   if (reader_->atEnd()) complete_ = true;
@@ -73,8 +74,8 @@ bool MembershipLevels::readNextGroup() {
 }
 
 std::optional<MembershipLevel> MembershipLevels::find(int securityLevel) {
-  for (const MembershipLevel& group : groups_)
-    if (group.security == securityLevel) return group;
+  auto known = firstGroupOfLevel_.find(securityLevel);
+  if (known != firstGroupOfLevel_.end()) return groups_[known->second];
   while (readNextGroup())
     if (groups_.back().security == securityLevel) return groups_.back();
   return std::nullopt;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vossik {
@@ -62,6 +63,7 @@ class MembershipLevels {
 
   std::unique_ptr<TextReader> reader_;
   std::vector<MembershipLevel> groups_;
+  std::unordered_map<int, size_t> firstGroupOfLevel_;  // index into groups_
   bool complete_ = false;
 };
 

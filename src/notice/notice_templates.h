@@ -37,7 +37,9 @@ NoticeTemplates loadNoticeTemplates(Files& files, const TemplateValues& values, 
 std::vector<std::string> buildDefaultTemplate(const TemplateValues& values, bool ratioSet, int slot);
 
 // The lines of a template file, with "#" and "##" expanded; `plain` cuts
-// each line after 79 reading steps.
+// each line after 79 reading steps. Reading ends at a Ctrl-Z or the end of
+// the file, after 25 lines, or before a line (other than the first) that
+// is a lone NUL. Throws RunError when the file cannot be opened or read.
 std::vector<std::string> readTemplateFile(Files& files, const std::string& name, bool plain,
                                           const TemplateValues& values);
 

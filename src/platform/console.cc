@@ -46,7 +46,14 @@ void Console::write(std::string_view bytes) {
   screen_.write(bytes);
 }
 
-void Console::write(long number) { write(std::to_string(number)); }
+void Console::writeData(std::string_view bytes) {
+  checkBreak();
+  screen_.writeGlyphs(bytes);
+}
+
+void Console::write(long number) {
+  write(std::to_string(number));
+}
 
 void Console::writeLine(std::string_view bytes) {
   write(bytes);
@@ -63,7 +70,9 @@ void Console::showCursor() {
   screen_.setCursorVisible(true);
 }
 
-void Console::bell() { write("\a"); }
+void Console::bell() {
+  write("\a");
+}
 
 uint8_t Console::nextKey() {
   checkBreak();
@@ -108,7 +117,9 @@ std::string Console::readLine(size_t maxLength) {
 }
 
 namespace {
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isBlank(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 }  // namespace
 
 int Console::readNumber(const std::string& place) {
@@ -132,10 +143,24 @@ void Console::delay(int milliseconds) {
   checkBreak();
 }
 
-void Console::flush() { sink_.flush(screen_); }
+void Console::flush() {
+  sink_.flush(screen_);
+}
 
-void Console::showRunError(const std::string& line) { sink_.showRunError(screen_, line); }
+void Console::showRunError(const std::string& line) {
+  // The line comes from outside the program's windows, as DOS wrote it:
+  // across the whole screen, from where the cursor stands.
+  if (screen_.anchored() && !screen_.fullWindow()) {
+    int column = screen_.cursorColumn();
+    int row = screen_.cursorRow();
+    screen_.window(1, 1, Screen::kColumns, Screen::kRows);
+    screen_.gotoXY(column, row);
+  }
+  sink_.showRunError(screen_, line);
+}
 
-void Console::finish() { sink_.finish(screen_); }
+void Console::finish() {
+  sink_.finish(screen_);
+}
 
 }  // namespace vossik

@@ -54,6 +54,9 @@ class Console {
   void write(std::string_view bytes);
   void write(long number);
   void writeLine(std::string_view bytes = {});  // bytes, then CR LF
+  // Text taken from files or user records (names, paths, readme lines):
+  // every byte is drawn as its glyph, so no data byte acts as a control.
+  void writeData(std::string_view bytes);
   void hideCursor();
   void showCursor();
   void bell();
@@ -77,7 +80,6 @@ class Console {
   // The ends of the run; see ScreenSink.
   void showRunError(const std::string& line);
   void finish();
-
 
  private:
   uint8_t nextKey();

@@ -46,13 +46,17 @@ void requestBreak(int signal) noexcept {
   if (gBreakSignal <= 0 || signal != SIGINT) gBreakSignal = signal;
 }
 
-int pendingBreak() noexcept { return gBreakSignal; }
+int pendingBreak() noexcept {
+  return gBreakSignal;
+}
 
 void checkBreak() {
   int signal = gBreakSignal;
   if (signal >= 0) throw BreakRequested(signal);
 }
 
-void clearBreak() noexcept { gBreakSignal = -1; }
+void clearBreak() noexcept {
+  gBreakSignal = -1;
+}
 
 }  // namespace vossik

@@ -67,6 +67,18 @@ void Screen::writeByte(uint8_t byte) {
     default:
       break;
   }
+  storeAndAdvance(byte);
+}
+
+void Screen::writeGlyphs(std::string_view bytes) {
+  for (char c : bytes) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (!anchored_) unanchoredText_.push_back(static_cast<char>(byte));
+    storeAndAdvance(byte);
+  }
+}
+
+void Screen::storeAndAdvance(uint8_t byte) {
   store(cursorColumn_, cursorRow_, Cell{byte, attr_});
   // DOS wraps at once: the cell in the last column sends the cursor on.
   if (cursorColumn_ < window_.right) {
@@ -89,7 +101,9 @@ void Screen::anchor() {
   touched_.fill(false);
 }
 
-void Screen::setCell(int column, int row, Cell cell) { store(column, row, cell); }
+void Screen::setCell(int column, int row, Cell cell) {
+  store(column, row, cell);
+}
 
 void Screen::lineFeed() {
   if (cursorRow_ < window_.bottom) {

@@ -65,6 +65,9 @@ class Screen {
   // eager, and moving below the window's last row scrolls the window up.
   void write(std::string_view bytes);
   void writeByte(uint8_t byte);
+  // Stores every byte as its glyph, controls included, with the same
+  // wrapping and scrolling: for text taken from files and user records.
+  void writeGlyphs(std::string_view bytes);
 
   const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
   void setCell(int column, int row, Cell cell);
@@ -92,6 +95,7 @@ class Screen {
   void lineFeed();
   void scrollWindowUp();
   void store(int column, int row, Cell cell);
+  void storeAndAdvance(uint8_t byte);
   void anchor();
 
   std::array<Cell, kColumns * kRows> cells_{};

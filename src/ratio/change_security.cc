@@ -1,9 +1,129 @@
 #include "ratio/change_security.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "app/run_context.h"
+#include "platform/console.h"
+#include "platform/decimal.h"
+#include "ratio/host_user_file.h"
 
 namespace vossik {
 
-void changeSecurityLevels(RunContext&) {}
+namespace {
+
+constexpr int kPromptColour = 14;
+constexpr int kTypedColour = 11;
+constexpr int kAnswerColour = 15;
+constexpr int kNewLevelColour = 143;  // white, blinking
+
+// The dialogue box on magenta with a black shadow down and to the right.
+// The box's window stays set, so clearing the screen clears only the box.
+void drawBox(Console& console) {
+  console.window(17, 8, 67, 13);
+  console.textBackground(0);
+  console.clrScr();
+  console.window(15, 7, 65, 12);
+  console.textBackground(5);
+  console.textColor(kPromptColour);
+  console.clrScr();
+}
+
+// A typed level: blanks before it are allowed, but the sign and digits must
+// be the rest of the line, and it must fit a signed 16-bit level.
+std::optional<int> typedLevel(std::string_view line) {
+  size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return std::nullopt;
+  return parseDecimal16(line.substr(start));
+}
+
+std::optional<int> askLevel(Console& console, std::string_view prompt) {
+  console.textColor(kPromptColour);
+  console.write(prompt);
+  console.textColor(kTypedColour);
+  return typedLevel(console.readLine());
+}
+
+char upperKey(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+}
+
+}  // namespace
+
+void changeSecurityLevels(RunContext& run) {
+  Console& console = run.console;
+  console.textBackground(1);
+  console.clrScr();
+  console.gotoXY(9, 5);
+  console.textColor(15);
+  console.write("Vossik - Change Security Levels");
+  drawBox(console);
+  console.writeLine();
+  console.writeLine(" Change Security Levels? Are You Sure?");
+  console.write(" <Y>es <N>o ? ");
+
+  if (upperKey(console.readKey()) == 'Y') {
+    for (;;) {
+      console.fullWindow();
+      console.textBackground(1);
+      console.clrScr();
+      drawBox(console);
+
+      // Both levels are asked again whenever either does not convert.
+      int oldLevel = 0;
+      int newLevel = 0;
+      for (;;) {
+        console.writeLine();
+        std::optional<int> from = askLevel(console, "  Change Which Security Level: ");
+        std::optional<int> to;
+        if (from) to = askLevel(console, "  To What Security Level: ");
+        if (from && to) {
+          oldLevel = *from;
+          newLevel = *to;
+          break;
+        }
+        console.textColor(kPromptColour);
+        console.clrScr();
+      }
+
+      console.clrScr();
+      console.writeLine();
+      console.textColor(kPromptColour);
+      console.write("  Change All Security ");
+      console.textColor(kAnswerColour);
+      console.write(static_cast<long>(oldLevel));
+      console.textColor(kPromptColour);
+      console.write(" Users To Security ");
+      console.textColor(kNewLevelColour);
+      console.write(static_cast<long>(newLevel));
+      console.writeLine();
+      console.textColor(kAnswerColour);
+      console.write("  <Y>es <N>o <Q>uit? ");
+      char answer;
+      do {
+        answer = upperKey(console.readKey());
+      } while (answer != 'Y' && answer != 'N' && answer != 'Q');
+      if (answer == 'Q') return;
+      if (answer == 'Y') {
+        int64_t changed = rewriteAllHostUsers(run.files, oldLevel, newLevel, 'a', &run.hostBackup);
+        run.log.write("security level " + std::to_string(oldLevel) + " changed to " +
+                      std::to_string(newLevel) + " for " + std::to_string(changed) + " users");
+      }
+
+      console.clrScr();
+      console.writeLine();
+      console.textColor(kAnswerColour);
+      console.writeLine("  Change More Securities?");
+      console.write("  <Y>es <N>o <Q>uit ? ");
+      char more = upperKey(console.readKey());
+      if (more == 'Q' || more == 'N') break;
+    }
+  }
+
+  console.fullWindow();
+  console.textBackground(0);
+  console.textColor(15);
+}
 
 }  // namespace vossik

@@ -15,7 +15,9 @@ MemberRecord& RosterFile::read(int64_t index) {
   return current_;
 }
 
-void RosterFile::write(int64_t index) { file_.write(index, current_.bytes()); }
+void RosterFile::write(int64_t index) {
+  file_.write(index, current_.bytes());
+}
 
 namespace {
 
@@ -33,7 +35,12 @@ void swapRosterAndBackup(Files& files) {
   int exchanged = files.exchange(kRosterName, kRosterBackupName);
   if (exchanged == kExchangeUnsupported) {
     rename(files, kRosterName, kRosterSwapName);
-    rename(files, kRosterBackupName, kRosterName);
+    // Between these renames the roster is under m.dat only; should the
+    // second fail, it goes back, so that the board keeps its old roster.
+    if (int error = files.rename(kRosterBackupName, kRosterName)) {
+      files.rename(kRosterSwapName, kRosterName);
+      check(error, std::string("rename ") + kRosterBackupName + " to " + kRosterName);
+    }
     rename(files, kRosterSwapName, kRosterBackupName);
   } else {
     check(exchanged, std::string("exchange ") + kRosterName + " and " + kRosterBackupName);
@@ -61,7 +68,8 @@ std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::stri
     int64_t kept = 0;
     for (int64_t index = 0; !roster->atEnd(); ++index) {
       const MemberRecord& record = roster->read(index);
-      bool survives = upperCase(record.name()) != key && (mode != PackMode::Purge || record.deleteMark() == 0);
+      bool survives =
+          upperCase(record.name()) != key && (mode != PackMode::Purge || record.deleteMark() == 0);
       if (survives) backup.write(kept++, record.bytes());
     }
     roster->close();

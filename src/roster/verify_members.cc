@@ -1,9 +1,118 @@
 #include "roster/verify_members.h"
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "app/run_context.h"
+#include "platform/console.h"
+#include "platform/run_error.h"
+#include "ratio/host_user_file.h"
+#include "roster/roster_file.h"
+#include "util/change_log.h"
+#include "util/text.h"
 
 namespace vossik {
 
-void verifyMembers(RunContext& run) { run.verifyComplete = true; }
+namespace {
+
+// The highest host user index a member record can hold (userNumber is 16-bit).
+constexpr int64_t kHighestUserNumber = INT16_MAX;
+
+// Every host user's name, as stored (letter case kept), cut to the 30
+// characters a member name holds, with the lowest index it stands at: the
+// user a scan of the file from its start would meet first.
+using UserNameList = std::unordered_map<std::string, int64_t>;
+
+UserNameList readUserNames(Files& files, const std::string& bbsDirectory) {
+  UserNameList names;
+  HostUserFile users(files, bbsDirectory, OpenMode::Read);
+  sweepHostUsers(users, [&](int64_t index, HostUserRecord& record) {
+    names.try_emplace(capLength(record.name(), MemberRecord::kNameLength), index);
+  });
+  users.close();
+  return names;
+}
+
+// The change log's lines for what removing `name` takes from the roster:
+// every record of that name in any letter case, read before the pack.
+std::vector<std::string> removalsOf(RosterFile& roster, const std::string& name, int64_t notFound) {
+  const std::string key = upperCase(name);
+  std::vector<std::string> removals;
+  for (int64_t index = 0; index < roster.count(); ++index) {
+    const MemberRecord& member = roster.read(index);
+    if (upperCase(member.name()) != key) continue;
+    std::string why = index == notFound ? "not found in the user file"
+                                        : "same name as member " + std::to_string(notFound + 1) +
+                                              ", not found in the user file";
+    removals.push_back("removed member " + std::to_string(index + 1) + ", " +
+                       userPhrase(member.userNumber(), member.name()) + " from the roster: " + why);
+  }
+  return removals;
+}
+
+void showRemoval(Console& console, const std::string& name) {
+  console.textBackground(0);
+  console.textColor(12);
+  console.gotoXY(33, 18);
+  console.write("Deleting member: ");
+  console.gotoXY(33, 19);
+  console.write(std::string(27, ' '));
+  console.textColor(139);
+  console.gotoXY(33, 19);
+  console.write(name);
+  console.textBackground(1);
+}
+
+}  // namespace
+
+void verifyMembers(RunContext& run) {
+  Console& console = run.console;
+  console.gotoXY(22, 11);
+  console.textColor(14);
+  console.write("Verifying Member Numbers, Please Wait");
+  console.textColor(15);
+
+  const UserNameList names = readUserNames(run.files, run.site.bbsDirectory);
+
+  RosterFile roster(run.files, OpenMode::Update);
+  if (roster.count() == 0) {
+    roster.close();
+    console.textBackground(0);
+    console.clrScr();
+    throw RunEnded(0);
+  }
+  for (int64_t index = 0; !roster.atEnd(); ++index) {
+    MemberRecord& member = roster.read(index);
+    auto found = names.find(member.name());
+    if (found != names.end() && found->second <= kHighestUserNumber) {
+      // Written back even when unchanged, so the pass touches every record
+      // the same way.
+      const int16_t before = member.userNumber();
+      member.setUserNumber(static_cast<int16_t>(found->second));
+      roster.write(index);
+      if (before != member.userNumber())
+        run.log.write("changed the user number of member " + std::to_string(index + 1) + ", " +
+                      userPhrase(before, member.name()) + " to " + std::to_string(member.userNumber() + 1));
+      continue;
+    }
+    // Removing a member removes every member of his name, so the pass
+    // stops here and the caller starts the next one on the packed roster.
+    const std::string name = member.name();
+    const std::vector<std::string> removals = removalsOf(roster, name, index);
+    roster.close();
+    showRemoval(console, name);
+    std::unique_ptr<RosterFile> packed = packRoster(run.files, console, name, PackMode::NameOnly, false);
+    if (packed) packed->close();
+    for (const std::string& line : removals) run.log.write(line);
+    return;
+  }
+  roster.close();
+  console.textBackground(1);
+  console.gotoXY(22, 11);
+  console.write(std::string(40, ' '));
+  run.verifyComplete = true;
+}
 
 }  // namespace vossik

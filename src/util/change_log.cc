@@ -20,27 +20,43 @@ std::string twoDigits(int value) {
 
 void ChangeLog::start(const LocalTime& time, const std::string& parameter) {
   stamp_ = std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + " " +
-           twoDigits(time.hour) + ":" + twoDigits(time.minute) + " " + (parameter.empty() ? "daily" : parameter);
+           twoDigits(time.hour) + ":" + twoDigits(time.minute) + " " +
+           (parameter.empty() ? "daily" : parameter);
+}
+
+ChangeLog::ChangeLog(Files& files) : files_(files) {}
+
+ChangeLog::~ChangeLog() {
+  if (file_) file_->close();
+}
+
+void ChangeLog::fail(int error, const char* operation) {
+  ++linesLost_;
+  if (firstFailure_.empty())
+    firstFailure_ = runErrorLine(error, std::string(operation) + " " + kChangeLogName);
 }
 
 void ChangeLog::write(std::string_view event) {
   if (stamp_.empty()) return;
   std::string line = stamp_ + " ";
-  for (char c : event) line += (c == '\r' || c == '\n') ? std::string(" ") : cp437GlyphUtf8(static_cast<uint8_t>(c));
+  for (char c : event)
+    line += (c == '\r' || c == '\n') ? std::string(" ") : cp437GlyphUtf8(static_cast<uint8_t>(c));
   line += '\n';
 
-  auto fail = [&](int error, const char* operation) {
-    ++linesLost_;
-    if (firstFailure_.empty()) firstFailure_ = runErrorLine(error, std::string(operation) + " " + kChangeLogName);
-  };
-  std::unique_ptr<File> file;
-  OpenMode mode = files_.fileMissing(kChangeLogName) ? OpenMode::Create : OpenMode::Append;
-  if (int error = files_.open(kChangeLogName, mode, file)) return fail(error, "open");
+  if (!file_) {
+    // Every line goes to the end, also when another run appends meanwhile.
+    if (files_.fileMissing(kChangeLogName)) {
+      std::unique_ptr<File> created;
+      if (int error = files_.open(kChangeLogName, OpenMode::Create, created)) return fail(error, "create");
+      created->close();
+    }
+    if (int error = files_.open(kChangeLogName, OpenMode::Append, file_)) {
+      file_.reset();
+      return fail(error, "open");
+    }
+  }
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
-  int error = file->writeAt(0, bytes);
-  int closed = file->close();
-  if (error != 0) return fail(error, "write");
-  if (closed != 0) return fail(closed, "close");
+  if (int error = file_->writeAt(0, bytes)) fail(error, "write");
 }
 
 std::string userPhrase(long userIndex, std::string_view name) {

@@ -5,6 +5,7 @@
 // appended to; a failure to write it never stops the run.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,13 +13,15 @@
 
 namespace vossik {
 
+class File;
 class Files;
 
 inline constexpr const char* kChangeLogName = "vossik.log";
 
 class ChangeLog {
  public:
-  explicit ChangeLog(Files& files) : files_(files) {}
+  explicit ChangeLog(Files& files);
+  ~ChangeLog();  // closes the log
 
   // The stamp of every line: "YYYY-MM-DD HH:MM COMMAND", where COMMAND is
   // "daily" for the run without a parameter, else the parameter.
@@ -26,7 +29,8 @@ class ChangeLog {
 
   // Appends one line: the stamp, a blank and `event` (code-page-437 bytes,
   // written as UTF-8; a line end inside it is written as a blank). Before
-  // start() nothing is written.
+  // start() nothing is written. Each line goes to the file in one write, so
+// a run that fails later keeps it.
   void write(std::string_view event);
 
   // How many lines could not be written; and the first failure, as a
@@ -35,7 +39,10 @@ class ChangeLog {
   const std::string& firstFailure() const { return firstFailure_; }
 
  private:
+  void fail(int error, const char* operation);
+
   Files& files_;
+  std::unique_ptr<File> file_;  // open from the first line on
   std::string stamp_;
   int linesLost_ = 0;
   std::string firstFailure_;

@@ -13,7 +13,7 @@ extern const std::string kLogoRow1;
 extern const std::string kLogoRow2;
 extern const std::string kLogoRow3;
 
-// "Vossik v1.00  Membership and Ratio Manager".
+// "Vossik v1.0.0  Membership and Ratio Manager".
 extern const std::string kTitleLine;
 
 }  // namespace vossik

@@ -144,12 +144,12 @@ TEST_F(ProgramTest, ReadmePagerEndsOnQOrOnPageDownsSecondByte) {
 }
 
 TEST_F(ProgramTest, ReadmeControlBytesAreStoredAsGlyphs) {
-  dir.write("readme.1st", "\x1b[2J\x1b]0;x\a\r\n");
+  dir.write("readme.1st", "\x1b[2J\x1b]0;x\a\b\n\x9b\r\n");
   fake.keyboard.type("q");
   EXPECT_EQ(run("/?"), 0);
   const Screen& page = fake.sink.beforeClears[1];
-  EXPECT_EQ(page.cell(1, 1).ch, 0x1b);
-  EXPECT_EQ(testing::rowText(page, 1, 1, 8), "\x1b[2J\x1b]0;");
+  EXPECT_EQ(testing::rowText(page, 1, 1, 13), "\x1b[2J\x1b]0;x\a\b\n\x9b");
+  EXPECT_EQ(page.bells(), 0);
 }
 
 TEST_F(ProgramTest, ResetAndChangeRunBeforeAnyFileCheck) {

@@ -63,14 +63,19 @@ class CountingScreen(pyte.Screen):
         super().erase_in_display(how, *args, **kwargs)
 
 
-def faketime_command(argv, when):
-    if when is None:
-        return argv
-    return ["faketime", "-f", "@" + when] + argv
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
-def child_environment(extra=None):
+def child_environment(extra=None, when=None):
+    """The program's environment. With `when` ("YYYY-MM-DD HH:MM:SS") the
+    clock starts there and runs on: libfaketime is preloaded directly, not
+    through the faketime command, which would stand between the program and
+    its signals and exit status."""
     env = dict(os.environ)
+    if when is not None:
+        env["LD_PRELOAD"] = FAKETIME_LIBRARY
+        env["FAKETIME"] = "@" + when
+        env["FAKETIME_DONT_RESET"] = "1"
     env["TERM"] = "xterm-256color"
     env["LANG"] = "C.UTF-8"
     env["LC_ALL"] = "C.UTF-8"
@@ -92,7 +97,7 @@ class PtySession:
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.termios_before = termios.tcgetattr(slave)
-        argv = faketime_command([os.path.abspath(binary or BINARY)] + list(args), when)
+        argv = [os.path.abspath(binary or BINARY)] + list(args)
         self.pid = os.fork()
         if self.pid == 0:
             try:
@@ -104,11 +109,13 @@ class PtySession:
                 if slave > 2:
                     os.close(slave)
                 os.chdir(cwd)
-                os.execvpe(argv[0], argv, child_environment(env))
+                os.execve(argv[0], argv, child_environment(env, when))
             finally:
                 os._exit(127)
+        # Only the child holds the terminal's side, so the master reads EIO
+        # as soon as the program has ended.
+        os.close(slave)
         self.master = master
-        self.slave = slave
 
     def _pump(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)
@@ -183,10 +190,9 @@ class PtySession:
                 self._pump(0.1)
         except EOFError:
             pass
-        self.termios_after = termios.tcgetattr(self.slave)
+        self.termios_after = termios.tcgetattr(self.master)
         _, status = os.waitpid(self.pid, 0)
         os.close(self.master)
-        os.close(self.slave)
         if os.WIFSIGNALED(status):
             self.status = -os.WTERMSIG(status)
         else:
@@ -210,7 +216,7 @@ def run_pty(args, cwd, keys=(), when=None, env=None, settle_ms=150):
 
 def run_pipe(args, cwd, stdin=b"", when=None, env=None, binary=None):
     """Runs with standard input and output as pipes; returns (code, stdout, stderr)."""
-    argv = faketime_command([os.path.abspath(binary or BINARY)] + list(args), when)
-    e = child_environment(env)
+    argv = [os.path.abspath(binary or BINARY)] + list(args)
+    e = child_environment(env, when)
     proc = subprocess.run(argv, cwd=cwd, input=stdin, capture_output=True, env=e, timeout=60)
     return proc.returncode, proc.stdout, proc.stderr

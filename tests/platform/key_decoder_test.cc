@@ -254,7 +254,7 @@ TEST(KeyDecoder, MapsUtf8ToCodePage437) {
       {"stray continuation as Latin-1", {{0, "\xa3"}}, "\x9c"},
       {"cut off: each byte afresh", {{0, "\xc3"}, {80, "\xa3"}}, "\x9c"},
       {"overlong form", {{0, "\xe0\x80\x80"}}, "\x85"},
-      {"surrogate", {{0, "\xed\xa0\x80"}}, "\xa1"},
+      {"surrogate", {{0, "\xed\xa0\x80"}}, "\xa1\xff"},  // the continuation bytes afresh: U+00A0 is 255
       {"lead then ASCII", {{0, "\xc3x"}}, "x"},
   });
 }

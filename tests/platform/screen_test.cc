@@ -98,8 +98,8 @@ TEST(Screen, ControlsActAndOtherBytesAreStored) {
 TEST(Screen, InvalidWindowsAndPlacementsAreIgnored) {
   Screen screen;
   screen.window(10, 10, 20, 12);
-  screen.window(30, 5, 20, 6);   // inverted
-  screen.window(1, 1, 81, 25);   // off-screen
+  screen.window(30, 5, 20, 6);  // inverted
+  screen.window(1, 1, 81, 25);  // off-screen
   EXPECT_EQ(screen.currentWindow(), (TextWindow{10, 10, 20, 12}));
   screen.gotoXY(2, 2);
   screen.gotoXY(12, 1);  // outside the window
