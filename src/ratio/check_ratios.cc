@@ -63,26 +63,37 @@ bool activeSince(const RatioSettings& settings, const ActivityTable& table, cons
   return settings.kilobyteTest() && last.kbDownloaded() != user.kbDownloaded();
 }
 
-struct ChangedMember {
+constexpr const char* kPurgeName = "0";
+
+struct LeavingMember {
   int64_t index;
   int16_t userNumber;
   std::string name;
+  const char* why;
 };
 
 // Marks every roster record of a changed user for removal; only records
-// whose mark was not yet set are written back.
-std::vector<ChangedMember> markChangedMembers(RosterFile& roster, const std::vector<bool>& changed) {
-  std::vector<ChangedMember> marked;
+// whose mark was not yet set are written back. Returns every record the
+// purge that follows removes, with the reason.
+std::vector<LeavingMember> markChangedMembers(RosterFile& roster, const std::vector<bool>& changed) {
+  std::vector<LeavingMember> leaving;
   for (int64_t index = 0; !roster.atEnd(); ++index) {
     MemberRecord& record = roster.read(index);
     int userNumber = record.userNumber();
-    if (userNumber < 0 || static_cast<size_t>(userNumber) >= changed.size() || !changed[userNumber]) continue;
-    marked.push_back({index, record.userNumber(), record.name()});
-    if (record.deleteMark() == 1) continue;
+    bool changedUser =
+        userNumber >= 0 && static_cast<size_t>(userNumber) < changed.size() && changed[userNumber];
+    if (changedUser) {
+      leaving.push_back({index, record.userNumber(), record.name(), "level changed by the ratio check"});
+    } else if (upperCase(record.name()) == kPurgeName) {
+      leaving.push_back({index, record.userNumber(), record.name(), "named \"0\""});
+    } else if (record.deleteMark() != 0) {
+      leaving.push_back({index, record.userNumber(), record.name(), "marked for removal by an earlier run"});
+    }
+    if (!changedUser || record.deleteMark() == 1) continue;
     record.setDeleteMark(1);
     roster.write(index);
   }
-  return marked;
+  return leaving;
 }
 
 }  // namespace
@@ -172,9 +183,9 @@ void checkRatios(RunContext& run) {
   }
   users.close();
 
-  std::vector<ChangedMember> removed;
+  std::vector<LeavingMember> leaving;
   if (roster) {
-    if (roster->count() > 0) removed = markChangedMembers(*roster, changed);
+    if (roster->count() > 0) leaving = markChangedMembers(*roster, changed);
     roster->close();
   }
 
@@ -182,12 +193,11 @@ void checkRatios(RunContext& run) {
   console.gotoXY(26, 10);
   console.write(std::string(28, ' '));
   writeNoticeFiles(console, files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
-  if (std::unique_ptr<RosterFile> packed = packRoster(files, console, "0", PackMode::Purge, true))
+  if (std::unique_ptr<RosterFile> packed = packRoster(files, console, kPurgeName, PackMode::Purge, true))
     packed->close();
-  for (const ChangedMember& member : removed)
+  for (const LeavingMember& member : leaving)
     run.log.write("removed member " + std::to_string(member.index + 1) + ", " +
-                  userPhrase(member.userNumber, member.name) +
-                  " from the roster: level changed by the ratio check");
+                  userPhrase(member.userNumber, member.name) + " from the roster: " + member.why);
   console.textColor(kWhite);
 
   if (activity) {

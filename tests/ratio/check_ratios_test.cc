@@ -257,11 +257,19 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
       {.name = "Bob Ray", .level = 20, .calls = 60, .messages = 1},  // lowered (M2)
       {.name = "Cy Dee", .level = 20, .filesUploaded = 1, .filesDownloaded = 50, .messages = 1},  // M1 and F2
   });
+  // A changed user's record already marked, a record named "0" and one
+  // marked by an earlier run go with the purge too, and are logged.
   MemberRecord marked = TempBoard::member(1, "Bob Ray", 5);
   marked.setDeleteMark(1);
-  const std::vector<MemberRecord> roster = {
-      TempBoard::member(2, "Cy Dee", 5), TempBoard::member(0, "Ann Lee", 5),
-      TempBoard::member(1, "Bob Ray", 5), TempBoard::member(-1, "Gone", 5), marked};
+  MemberRecord stale = TempBoard::member(2, "Cy Dee", 5);
+  stale.setDeleteMark(1);
+  const std::vector<MemberRecord> roster = {TempBoard::member(2, "Cy Dee", 5),
+                                            TempBoard::member(0, "Ann Lee", 5),
+                                            TempBoard::member(1, "Bob Ray", 5),
+                                            TempBoard::member(-1, "Gone", 5),
+                                            marked,
+                                            TempBoard::member(2, "0", 5),
+                                            stale};
   board.writeRoster(roster);
 
   ASSERT_EQ(run(), 0);
@@ -273,7 +281,7 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
   EXPECT_EQ(kept[0].deleteMark(), 0);
   // members.bak is the roster as the pack found it, the changed members marked.
   std::vector<MemberRecord> backup = board.readRoster("members.bak");
-  ASSERT_EQ(backup.size(), 5u);
+  ASSERT_EQ(backup.size(), 7u);
   // Only the records whose mark was newly set were written back.
   EXPECT_EQ(fake.files.callCount(FileCall::Write, "members.dat"), 2);
   EXPECT_EQ(backup[1].deleteMark(), 1);
@@ -288,6 +296,9 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
                             "changed by the ratio check",
                             "2026-12-22 09:30 /5 removed member 5, user 2 Bob Ray from the roster: level "
                             "changed by the ratio check",
+                            "2026-12-22 09:30 /5 removed member 6, user 3 0 from the roster: named \"0\"",
+                            "2026-12-22 09:30 /5 removed member 7, user 3 Cy Dee from the roster: marked for "
+                            "removal by an earlier run",
                         }));
   EXPECT_EQ(board.dir.read("bbs/display/1.ans"), templateText(1));
   LocalTime t = fake.clock.time;
