@@ -49,23 +49,21 @@ def main():
     parser.add_argument("--sizes", default="1000,8000,32768")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
-    steps = [("/1", None), ("daily", None), ("/2", None), ("/4", None), ("/5 create", None),
-             ("/5", None), ("/7", b"Y"), ("daily, all expire", None)]
-    print("%-18s" % "users" + "".join("%16s" % name for name, _ in steps))
+    # (column heading, parameter, keys typed)
+    steps = [("/1", "/1", b""), ("daily", "", b""), ("/2", "/2", b""), ("/4", "/4", b""),
+             ("/5 create", "/5", b""), ("/5", "/5", b""), ("/7", "/7", b"Y"), ("daily, all expire", "", b"")]
+    print("%-8s" % "users" + "".join("%19s" % name for name, _, _ in steps))
     for size in [int(s) for s in args.sizes.split(",")]:
         scratch = tempfile.mkdtemp(prefix="vossik-bench-")
         try:
             make_board.write_board(scratch, users=size, seed=7)
             figures = []
-            for name, keys in steps:
-                parameter = name.split()[0]
-                if parameter == "daily":
-                    parameter = ""
+            for name, parameter, keys in steps:
                 if name == "daily, all expire":
                     expire_everybody(scratch)
-                seconds = run(binary, scratch, parameter, keys or b"")
-                figures.append("%7.2fs %5.1fus" % (seconds, seconds * 1e6 / size))
-            print("%-18d" % size + "".join("%16s" % f for f in figures))
+                seconds = run(binary, scratch, parameter, keys)
+                figures.append("%7.2fs %6.1fus" % (seconds, seconds * 1e6 / size))
+            print("%-8d" % size + "".join("%19s" % f for f in figures))
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
