@@ -88,15 +88,7 @@ void runEditor(RunContext& run) {
     members = roster.count();
     roster.close();
   }
-  if (members == 0) {
-    console.textBackground(0);
-    console.textColor(15);
-    console.clrScr();
-    console.gotoXY(25, 10);
-    console.writeLine("Sorry, Member Roster is Empty");
-    console.writeLine();
-    throw RunEnded(0);
-  }
+  if (members == 0) showEmptyRoster(console);
   run.editorIndex = 0;
   run.editorLastKey = 0;
   do {

@@ -1,9 +1,217 @@
 #include "ratio/check_ratios.h"
 
+#include <memory>
+#include <vector>
+
 #include "app/run_context.h"
+#include "notice/notice_files.h"
+#include "platform/console.h"
+#include "platform/run_error.h"
+#include "platform/text_file.h"
+#include "ratio/activity_snapshot.h"
+#include "ratio/host_user_file.h"
+#include "ratio/ratio_settings.h"
+#include "roster/enrolment.h"
+#include "roster/roster_file.h"
+#include "util/file_presence.h"
+#include "util/text.h"
 
 namespace vossik {
 
-void checkRatios(RunContext&) {}
+namespace {
+
+constexpr int kBlue = 1;
+constexpr int kBlack = 0;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kBlinkingYellow = 142;
+
+// Truncating division of a counter by a ratios.cfg divisor, in 64 bits so
+// that no quotient overflows.
+int64_t divide(int64_t counter, int16_t divisor, int line) {
+  if (divisor == 0)
+    throw RunError(kDivisionByZero,
+                   std::string("divide by ") + kRatioSettingsFileName + " line " + std::to_string(line));
+  return counter / divisor;
+}
+
+// The names exclude.txt keeps from the check. At least one line is read
+// when the file is present, so an empty file excludes the empty name; a line
+// holding a single NUL ends the list.
+ExclusionTable readRatioExclusions(Files& files) {
+  ExclusionTable table;
+  if (fileMissing(files, kExcludeName)) return table;
+  TextReader reader(files, kExcludeName, kExcludeName);
+  do {
+    std::string entry = exclusionKey(reader.readLine(kMaxTextLength));
+    if (isEndMarker(entry)) break;
+    table.add(entry);
+  } while (!reader.atEnd());
+  return table;
+}
+
+// Active since the snapshot, as far as the tests the mode applies can see:
+// uploads alone never count.
+bool activeSince(const RatioSettings& settings, const ActivityTable& table, const HostUserRecord& user) {
+  std::optional<size_t> number = findSnapshot(table, user.name());
+  if (!number) return false;
+  const ActivitySnapshot& last = table.entry(*number);
+  if (settings.fileCountTest() && last.calls() != user.calls() &&
+      last.filesDownloaded() != user.filesDownloaded())
+    return true;
+  if (settings.messageTest() && last.messagesPosted() != user.messagesPosted()) return true;
+  return settings.kilobyteTest() && last.kbDownloaded() != user.kbDownloaded();
+}
+
+constexpr const char* kPurgeName = "0";
+
+struct LeavingMember {
+  int64_t index;
+  int16_t userNumber;
+  std::string name;
+  const char* why;
+};
+
+// Marks every roster record of a changed user for removal; only records
+// whose mark was not yet set are written back. Returns every record the
+// purge that follows removes, with the reason.
+std::vector<LeavingMember> markChangedMembers(RosterFile& roster, const std::vector<bool>& changed) {
+  std::vector<LeavingMember> leaving;
+  for (int64_t index = 0; !roster.atEnd(); ++index) {
+    MemberRecord& record = roster.read(index);
+    int userNumber = record.userNumber();
+    bool changedUser =
+        userNumber >= 0 && static_cast<size_t>(userNumber) < changed.size() && changed[userNumber];
+    if (changedUser) {
+      leaving.push_back({index, record.userNumber(), record.name(), "level changed by the ratio check"});
+    } else if (upperCase(record.name()) == kPurgeName) {
+      leaving.push_back({index, record.userNumber(), record.name(), "named \"0\""});
+    } else if (record.deleteMark() != 0) {
+      leaving.push_back({index, record.userNumber(), record.name(), "marked for removal by an earlier run"});
+    }
+    if (!changedUser || record.deleteMark() == 1) continue;
+    record.setDeleteMark(1);
+    roster.write(index);
+  }
+  return leaving;
+}
+
+}  // namespace
+
+RatioAdjustment adjustSecurityLevel(const RatioSettings& settings, const HostUserRecord& user) {
+  int level = user.securityLevel();
+  std::string rules;
+  auto fire = [&](const char* rule, int direction) {
+    level += direction * settings.adjustAmount;
+    rules += (rules.empty() ? "" : ", ") + std::string(rule);
+  };
+  const int64_t calls = user.calls();
+  const int64_t messages = user.messagesPosted();
+  if (settings.messageTest()) {
+    if (messages > 0 && divide(calls, settings.raiseCallsPerMessage, 4) < messages) fire("M1", +1);
+    if (messages > 0 && divide(calls, settings.lowerCallsPerMessage, 5) > messages) fire("M2", -1);
+    if (messages == 0 && calls >= settings.lowerCallsPerMessage) fire("M3", -1);
+  }
+  auto fileRules = [&](int64_t uploaded, int64_t downloaded, const char* raise, const char* lower) {
+    if (uploaded > 0 && divide(downloaded, settings.raiseFileRatio, 6) < uploaded) fire(raise, +1);
+    if (uploaded > 0 && divide(downloaded, settings.lowerFileRatio, 7) > uploaded) fire(lower, -1);
+  };
+  if (settings.fileCountTest()) fileRules(user.filesUploaded(), user.filesDownloaded(), "F1", "F2");
+  if (settings.kilobyteTest()) fileRules(user.kbUploaded(), user.kbDownloaded(), "K1", "K2");
+  if (level < settings.lowestSecurity) level = settings.lowestSecurity;
+  if (level > settings.highestSecurity) level = settings.highestSecurity;
+  return {static_cast<int16_t>(level), rules};
+}
+
+void checkRatios(RunContext& run) {
+  Console& console = run.console;
+  Files& files = run.files;
+
+  ExclusionTable excluded = readRatioExclusions(files);
+  // The check never uses the daily event's copy of the roster.
+  run.memberTable.reset();
+  console.textBackground(kBlue);
+  console.textColor(kWhite);
+  console.gotoXY(33, 10);
+  console.textColor(kBlinkingYellow);
+  console.write("Checking Ratio info!");
+
+  std::unique_ptr<RosterFile> roster;
+  if (!fileMissing(files, kRosterName)) roster = std::make_unique<RosterFile>(files, OpenMode::Update);
+  HostUserFile users(files, run.site.bbsDirectory, OpenMode::Update, &run.hostBackup);
+  const RatioSettings settings = readRatioSettings(files);
+
+  std::unique_ptr<ActivityTable> activity;
+  if (settings.verifyActivity) {
+    if (fileMissing(files, kActivitySnapshotName)) {
+      console.gotoXY(30, 9);
+      console.write("Creating New Ratios.dat file");
+      writeActivitySnapshot(files);
+    } else {
+      console.textColor(kYellow);
+      console.gotoXY(30, 9);
+      console.write("Checking Previous Activity");
+    }
+    activity = std::make_unique<ActivityTable>(loadActivityTable(files));
+  }
+
+  // Record 0 is always read, so an empty host user file fails on it. Only
+  // records whose level changed are written back.
+  std::vector<bool> changed(static_cast<size_t>(users.count()), false);
+  for (int64_t n = 0;; ++n) {
+    HostUserRecord user = users.read(n);
+    const int16_t levelAsRead = user.securityLevel();
+    bool examined = !excluded.contains(user.name()) && settings.lowestSecurity <= levelAsRead &&
+                    levelAsRead < settings.highestSecurity &&
+                    (!activity || activeSince(settings, *activity, user));
+    if (examined) {
+      RatioAdjustment adjustment = adjustSecurityLevel(settings, user);
+      if (adjustment.level != levelAsRead) {
+        user.setSecurityLevel(adjustment.level);
+        users.write(n, user);
+        changed[static_cast<size_t>(n)] = true;
+        bool raised = adjustment.level > levelAsRead;
+        recordNotice(files, run.site.bbsDirectory, *run.noticeSlots, static_cast<int>(n), 0,
+                     raised ? NoticeKind::First : NoticeKind::Second, static_cast<size_t>(n),
+                     &run.hostBackup);
+        run.log.write(std::string(raised ? "raised " : "lowered ") + userPhrase(n, user.name()) +
+                      " from level " + std::to_string(levelAsRead) + " to " +
+                      std::to_string(adjustment.level) + " (" + adjustment.rules + ")");
+      }
+    }
+    if (users.atEnd()) break;
+  }
+  users.close();
+
+  std::vector<LeavingMember> leaving;
+  if (roster) {
+    if (roster->count() > 0) leaving = markChangedMembers(*roster, changed);
+    roster->close();
+  }
+
+  console.textColor(kWhite);
+  console.gotoXY(26, 10);
+  console.write(std::string(28, ' '));
+  writeNoticeFiles(console, files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
+  if (std::unique_ptr<RosterFile> packed = packRoster(files, console, kPurgeName, PackMode::Purge, true))
+    packed->close();
+  for (const LeavingMember& member : leaving)
+    run.log.write("removed member " + std::to_string(member.index + 1) + ", " +
+                  userPhrase(member.userNumber, member.name) + " from the roster: " + member.why);
+  console.textColor(kWhite);
+
+  if (activity) {
+    activity.reset();
+    console.window(12, 9, 60, 14);
+    console.clrScr();
+    console.fullWindow();
+    console.gotoXY(30, 10);
+    console.write("Updating User Ratio Info");
+    writeActivitySnapshot(files);
+  }
+  console.textColor(kWhite);
+  console.textBackground(kBlack);
+  console.clrScr();
+}
 
 }  // namespace vossik

@@ -275,18 +275,6 @@ std::vector<std::string> removalsOf(RosterFile& roster, const std::string& name,
   return removals;
 }
 
-// The end of the run once the last member is gone: the message start-up
-// shows for an empty roster.
-[[noreturn]] void endOnEmptyRoster(Console& console) {
-  console.textBackground(0);
-  console.textColor(15);
-  console.clrScr();
-  console.gotoXY(25, 10);
-  console.writeLine("Sorry, Member Roster is Empty");
-  console.writeLine();
-  throw RunEnded(0);
-}
-
 // Asks for confirmation; on Y removes the member on show, with every member
 // of his name, and makes the first member the current one.
 void deleteMember(RunContext& run, RosterFile& roster) {
@@ -322,7 +310,7 @@ void deleteMember(RunContext& run, RosterFile& roster) {
   run.editorIndex = 0;
   bool empty = packed == nullptr || packed->count() == 0;
   if (packed) packed->close();
-  if (empty) endOnEmptyRoster(console);
+  if (empty) showEmptyRoster(console);
 }
 
 }  // namespace
@@ -366,6 +354,16 @@ void editRoster(RunContext& run) {
         return;
     }
   }
+}
+
+void showEmptyRoster(Console& console) {
+  console.textBackground(0);
+  console.textColor(15);
+  console.clrScr();
+  console.gotoXY(25, 10);
+  console.writeLine("Sorry, Member Roster is Empty");
+  console.writeLine();
+  throw RunEnded(0);
 }
 
 }  // namespace vossik

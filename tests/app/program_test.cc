@@ -48,6 +48,94 @@ TEST_F(ProgramTest, WithoutSiteConfigEveryParameterEndsWithFileNotFound) {
   }
 }
 
+// The whole screen, row by row, with trailing blanks cut.
+std::vector<std::string> screenRows(const Screen& screen) {
+  std::vector<std::string> text;
+  for (int row = 1; row <= 25; ++row) text.push_back(rowTrimmed(screen, row));
+  return text;
+}
+
+std::vector<std::string> blankRowsThen(int row, std::vector<std::string> lines) {
+  std::vector<std::string> rows(row - 1);
+  rows.insert(rows.end(), lines.begin(), lines.end());
+  rows.resize(25);
+  return rows;
+}
+
+TEST_F(ProgramTest, FixedScreensRowByRowInStartColoursWithTwoBells) {
+  struct Case {
+    const char* parameter;
+    bool roster;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"/9", true,
+       blankRowsThen(3, {"", "Invalid Paramater", "Valid Paramaters are:", "",
+                         "None--------Run Membership Daily Event", "/?----------Vossik Help",
+                         "/1----------Create New Database", "/2----------Add New Members ONLY",
+                         "/3----------Edit Database", "/4----------Pack Database", "/5----------Check Ratios Info",
+                         "/6----------Change Users Security, (All)",
+                         "/7----------Reset All Users File and Message info to 0", "", "", "Please Try Again!"})},
+      {"/5", true,
+       blankRowsThen(7, {"", "Ratios.Cfg File Not Found", "", "The Format For Ratios.Cfg is as follows:",
+                         "0-------------------Lowest security to include in Ratios Check",
+                         "999-----------------Highest Security to include in Ratios Check",
+                         "B-------------------Check for (F)iles, (M)essages, or (B)oth.",
+                         "30------------------Each 30 calls user must enter 1 message.",
+                         "20------------------Ratio for File download/upload (20-1).",
+                         "2-------------------Decrement, or Increment security by this amount.",
+                         "KBYTES--------------Use (KBYTES) OR (FILES). For ratio check.",
+                         "VERIFY--------------Activates the Verification for new use option.", "",
+                         "Please Verify File existance and format, and Try again!"})},
+      {"", false,
+       blankRowsThen(7, {"", "Invalid Option, \"Members.Dat\" File Not found", "",
+                         "You Must First Use the \" /1 \" Paramater", "This will Create Your Database"})},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    d.write("members.cfg", kSiteConfig);
+    if (c.roster) d.write("members.dat", std::string(139, '\0'));
+    FakePlatform f(d.path());
+    EXPECT_EQ(runProgram(f.platform, c.parameter), 0) << c.parameter;
+    EXPECT_EQ(screenRows(f.screen()), c.rows) << c.parameter;
+    EXPECT_EQ(f.screen().bells(), 2) << c.parameter;
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column) ASSERT_EQ(attrAt(f.screen(), column, row), 7);
+    EXPECT_FALSE(d.exists("vossik.log")) << c.parameter;
+  }
+}
+
+TEST_F(ProgramTest, BannerWithItsBlueBoxLeavesYellowOnBlue) {
+  dir.write("bbs/mwork/users.dat", std::string(256, '\0'));
+  EXPECT_EQ(run("/1"), 0);
+  ASSERT_FALSE(fake.sink.beforeClears.empty());
+  const Screen& s = fake.sink.beforeClears.back();  // before the command's closing clear
+  EXPECT_EQ(testing::rowText(s, 7, 1, 61), std::string(21, ' ') + "* A Membership Tracker for TriBBS 3.00 *");
+  EXPECT_EQ(attrAt(s, 22, 7), 13);
+  EXPECT_EQ(attrAt(s, 23, 7), 12);
+  EXPECT_EQ(attrAt(s, 60, 7), 12);
+  EXPECT_EQ(attrAt(s, 61, 7), 13);
+  EXPECT_EQ(s.cell(10, 8).ch, 0xC9);
+  EXPECT_EQ(s.cell(75, 8).ch, 0xBB);
+  EXPECT_EQ(testing::rowText(s, 8, 11, 74), std::string(64, '\xCD'));
+  for (int row = 9; row <= 14; ++row) {
+    EXPECT_EQ(s.cell(10, row).ch, 0xBA) << row;
+    EXPECT_EQ(s.cell(75, row).ch, 0xBA) << row;
+    EXPECT_EQ(attrAt(s, 11, row), 0x1F) << row;  // the blue inside
+  }
+  EXPECT_EQ(s.cell(10, 15).ch, 0xC8);
+  EXPECT_EQ(s.cell(75, 15).ch, 0xBC);
+  EXPECT_EQ(attrAt(s, 9, 8), 0x0F);
+  EXPECT_EQ(attrAt(s, 76, 8), 0x0F);
+  EXPECT_EQ(attrAt(s, 1, 3), 15);
+  EXPECT_EQ(attrAt(s, 30, 4), 11);
+  EXPECT_EQ(attrAt(s, 30, 5), 9);
+  EXPECT_EQ(attrAt(s, 30, 6), 10);
+  EXPECT_NE(testing::rowText(s, 6).find("Vossik"), std::string::npos);
+  // The command's messages, in yellow on blue.
+  EXPECT_EQ(testing::rowText(s, 11, 30, 57), "New Member Roster Complete!!");
+  EXPECT_EQ(attrAt(s, 30, 11), 0x1E);
+}
+
 TEST_F(ProgramTest, InvalidParametersShowTheUsageScreenInStartColours) {
   for (const char* parameter : {"/x", "/8", "/01", "/h ", "/0", "/ ", "h"}) {
     TempDir d;

@@ -214,9 +214,9 @@ def run_pty(args, cwd, keys=(), when=None, env=None, settle_ms=150):
     return session
 
 
-def run_pipe(args, cwd, stdin=b"", when=None, env=None, binary=None):
+def run_pipe(args, cwd, stdin=b"", when=None, env=None, binary=None, timeout=60):
     """Runs with standard input and output as pipes; returns (code, stdout, stderr)."""
     argv = [os.path.abspath(binary or BINARY)] + list(args)
     e = child_environment(env, when)
-    proc = subprocess.run(argv, cwd=cwd, input=stdin, capture_output=True, env=e, timeout=60)
+    proc = subprocess.run(argv, cwd=cwd, input=stdin, capture_output=True, env=e, timeout=timeout)
     return proc.returncode, proc.stdout, proc.stderr
