@@ -68,6 +68,7 @@ class ReadmeTryIt(unittest.TestCase):
             self.assertIn("New Member Roster Complete!!", out)
             self.assertIn("first warning for member", out)
             self.assertIn("Members Name:....", out)
+            self.assertRegex(out, r"/5 (raised|lowered) user \d+ ")
             self.assertIn(PROMPT, out)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
