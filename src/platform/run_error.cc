@@ -13,11 +13,7 @@ RunError::RunError(int code, std::string place)
     : code_(code), place_(std::move(place)), line_(runErrorLine(code_, place_)) {}
 
 std::string runErrorLine(int code, const std::string& place) {
-  // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about the
-  // same text written as one chain of operator+.
-  std::string line = "Runtime error ";
-  line.append(std::to_string(code)).append(" at ").append(place).append(".");
-  return line;
+  return "Runtime error " + std::to_string(code) + " at " + place + ".";
 }
 
 int dosErrorFromErrno(int err, bool writing) {
