@@ -14,20 +14,20 @@ TempBoard::TempBoard() {
   dir.makeDirectory("bbs/mwork");
 }
 
-HostUserRecord TempBoard::user(const UserSpec& spec, int seed) {
+HostUserRecord TempBoard::user(const UserSpec& fields, int seed) {
   std::vector<uint8_t> bytes(kHostUserRecordSize);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 7 + seed * 31 + 1) | 1);
   HostUserRecord record(bytes);
-  record.setName(spec.name);
-  record.setCityState(spec.cityState);
-  record.setPhoneNumber(spec.phoneNumber);
-  record.setSecurityLevel(static_cast<int16_t>(spec.level));
-  record.setCalls(static_cast<int16_t>(spec.calls));
-  record.setFilesUploaded(spec.filesUploaded);
-  record.setFilesDownloaded(spec.filesDownloaded);
-  record.setKbUploaded(spec.kbUploaded);
-  record.setKbDownloaded(spec.kbDownloaded);
-  record.setMessagesPosted(spec.messages);
+  record.setName(fields.name);
+  record.setCityState(fields.cityState);
+  record.setPhoneNumber(fields.phoneNumber);
+  record.setSecurityLevel(static_cast<int16_t>(fields.level));
+  record.setCalls(static_cast<int16_t>(fields.calls));
+  record.setFilesUploaded(fields.filesUploaded);
+  record.setFilesDownloaded(fields.filesDownloaded);
+  record.setKbUploaded(fields.kbUploaded);
+  record.setKbDownloaded(fields.kbDownloaded);
+  record.setMessagesPosted(fields.messages);
   return record;
 }
 

@@ -43,7 +43,7 @@ class TempBoard {
   // A host record: the fields given, and every byte the program does not
   // interpret filled with a pattern unique to `seed`, so that tests can
   // see those bytes survive a rewrite.
-  static HostUserRecord user(const UserSpec& spec, int seed = 0);
+  static HostUserRecord user(const UserSpec& fields, int seed = 0);
   void writeUsers(const std::vector<HostUserRecord>& users) const;
   void writeUsers(const std::vector<UserSpec>& users) const;
   std::vector<HostUserRecord> readUsers() const;
