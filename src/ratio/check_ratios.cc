@@ -65,35 +65,27 @@ bool activeSince(const RatioSettings& settings, const ActivityTable& table, cons
 
 constexpr const char* kPurgeName = "0";
 
-struct LeavingMember {
-  int64_t index;
-  int16_t userNumber;
-  std::string name;
-  const char* why;
-};
+bool isChangedUser(int userNumber, const std::vector<bool>& changed) {
+  return userNumber >= 0 && static_cast<size_t>(userNumber) < changed.size() && changed[userNumber];
+}
 
 // Marks every roster record of a changed user for removal; only records
-// whose mark was not yet set are written back. Returns every record the
-// purge that follows removes, with the reason.
-std::vector<LeavingMember> markChangedMembers(RosterFile& roster, const std::vector<bool>& changed) {
-  std::vector<LeavingMember> leaving;
+// whose mark was not yet set are written back.
+void markChangedMembers(RosterFile& roster, const std::vector<bool>& changed) {
   for (int64_t index = 0; !roster.atEnd(); ++index) {
     MemberRecord& record = roster.read(index);
-    int userNumber = record.userNumber();
-    bool changedUser =
-        userNumber >= 0 && static_cast<size_t>(userNumber) < changed.size() && changed[userNumber];
-    if (changedUser) {
-      leaving.push_back({index, record.userNumber(), record.name(), "level changed by the ratio check"});
-    } else if (upperCase(record.name()) == kPurgeName) {
-      leaving.push_back({index, record.userNumber(), record.name(), "named \"0\""});
-    } else if (record.deleteMark() != 0) {
-      leaving.push_back({index, record.userNumber(), record.name(), "marked for removal by an earlier run"});
-    }
-    if (!changedUser || record.deleteMark() == 1) continue;
+    if (!isChangedUser(record.userNumber(), changed) || record.deleteMark() == 1) continue;
     record.setDeleteMark(1);
     roster.write(index);
   }
-  return leaving;
+}
+
+// Why the purge took a record out: his level changed, or the purge's name
+// or an earlier run's mark took it.
+const char* whyRemoved(const MemberRecord& record, const std::vector<bool>& changed) {
+  if (isChangedUser(record.userNumber(), changed)) return "level changed by the ratio check";
+  if (upperCase(record.name()) == kPurgeName) return "named \"0\"";
+  return "marked for removal by an earlier run";
 }
 
 }  // namespace
@@ -183,9 +175,8 @@ void checkRatios(RunContext& run) {
   }
   users.close();
 
-  std::vector<LeavingMember> leaving;
   if (roster) {
-    if (roster->count() > 0) leaving = markChangedMembers(*roster, changed);
+    if (roster->count() > 0) markChangedMembers(*roster, changed);
     roster->close();
   }
 
@@ -193,11 +184,14 @@ void checkRatios(RunContext& run) {
   console.gotoXY(26, 10);
   console.write(std::string(28, ' '));
   writeNoticeFiles(console, files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
-  if (std::unique_ptr<RosterFile> packed = packRoster(files, console, kPurgeName, PackMode::Purge, true))
+  std::vector<RemovedMember> removed;
+  if (std::unique_ptr<RosterFile> packed =
+          packRoster(files, console, kPurgeName, PackMode::Purge, true, &removed))
     packed->close();
-  for (const LeavingMember& member : leaving)
-    run.log.write("removed member " + std::to_string(member.index + 1) + ", " +
-                  userPhrase(member.userNumber, member.name) + " from the roster: " + member.why);
+  for (const RemovedMember& gone : removed)
+    run.log.write("removed member " + std::to_string(gone.index + 1) + ", " +
+                  userPhrase(gone.record.userNumber(), gone.record.name()) +
+                  " from the roster: " + whyRemoved(gone.record, changed));
   console.textColor(kWhite);
 
   if (activity) {

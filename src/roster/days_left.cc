@@ -79,34 +79,26 @@ bool recordMemberNotices(RunContext& run, size_t slot, const MemberEntry& member
   return true;
 }
 
-// A record the purge after the countdown will take out, and why.
-struct Leaving {
-  size_t slot;
-  MemberEntry member;
-  std::string why;
-};
-
-// Lowers every positive days-left count by one, and notes the records the
-// purge will take out. Records left as they were are not written back:
-// their bytes would be the same.
-std::vector<Leaving> countDown(Files& files, const std::vector<bool>& expiredToday) {
-  std::vector<Leaving> leaving;
+// Lowers every positive days-left count by one. Records left as they were
+// are not written back: their bytes would be the same.
+void countDown(Files& files) {
   RosterFile roster(files, OpenMode::Update);
   for (int64_t index = 0; !roster.atEnd(); ++index) {
     MemberRecord& record = roster.read(index);
-    const size_t slot = static_cast<size_t>(index);
-    const bool expired = slot < expiredToday.size() && expiredToday[slot];
-    const bool named = upperCase(record.name()) == kPurgeName;
-    if (expired || named || record.deleteMark() != 0) {
-      const char* why = expired ? "expired" : named ? "named \"0\"" : "marked for removal by an earlier run";
-      leaving.push_back(Leaving{slot, MemberEntry{record.userNumber(), record.name()}, why});
-    }
     if (record.daysLeft() <= 0) continue;
     record.setDaysLeft(static_cast<int16_t>(record.daysLeft() - 1));
     roster.write(index);
   }
   roster.close();
-  return leaving;
+}
+
+// Why the purge took a record out: it expired today, or the purge's name
+// or an earlier run's mark took it.
+const char* whyRemoved(const RemovedMember& gone, const std::vector<bool>& expiredToday) {
+  const size_t slot = static_cast<size_t>(gone.index);
+  if (slot < expiredToday.size() && expiredToday[slot]) return "expired";
+  if (upperCase(gone.record.name()) == kPurgeName) return "named \"0\"";
+  return "marked for removal by an earlier run";
 }
 
 }  // namespace
@@ -139,13 +131,18 @@ void updateDaysLeft(RunContext& run) {
   console.gotoXY(kMessageColumn, kProgressRow);
   console.write("Updating Member Days Left!");
 
-  const std::vector<Leaving> leaving = countDown(run.files, expiredToday);
+  countDown(run.files);
 
   if (!anyExpired) return;
-  std::unique_ptr<RosterFile> roster = packRoster(run.files, console, kPurgeName, PackMode::Purge, false);
+  std::vector<RemovedMember> removed;
+  std::unique_ptr<RosterFile> roster =
+      packRoster(run.files, console, kPurgeName, PackMode::Purge, false, &removed);
   if (roster) roster->close();
-  for (const Leaving& gone : leaving)
-    run.log.write("removed " + memberPhrase(gone.slot, gone.member) + " from the roster: " + gone.why);
+  for (const RemovedMember& gone : removed) {
+    const MemberEntry member{gone.record.userNumber(), gone.record.name()};
+    run.log.write("removed " + memberPhrase(static_cast<size_t>(gone.index), member) +
+                  " from the roster: " + whyRemoved(gone, expiredToday));
+  }
   console.gotoXY(kMessageColumn, kResultRow);
   console.write("Expired Members Deleted!   ");
 }

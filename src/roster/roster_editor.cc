@@ -81,7 +81,7 @@ void blank(Console& console, const ValueArea& area) {
 
 void show(Console& console, const ValueArea& area, std::string_view text) {
   console.gotoXY(area.column, area.row);
-  console.write(text);
+  console.writeData(text);
 }
 
 void show(Console& console, const ValueArea& area, long number) {
@@ -252,27 +252,13 @@ void editDaysLeft(RunContext& run, RosterFile& roster) {
                   std::to_string(before) + " to " + std::to_string(days));
 }
 
-// The change log's lines for what a purge of `name` takes from the roster:
-// every record of that name in any letter case and every marked record,
-// read before the pack.
-std::vector<std::string> removalsOf(RosterFile& roster, const std::string& name, int64_t deleted) {
-  const std::string key = upperCase(name);
-  std::vector<std::string> removals;
-  for (int64_t index = 0; index < roster.count(); ++index) {
-    const MemberRecord& member = roster.read(index);
-    std::string why;
-    if (index == deleted) {
-      why = "deleted in the editor";
-    } else if (upperCase(member.name()) == key) {
-      why = "same name as member " + std::to_string(deleted + 1) + ", deleted in the editor";
-    } else if (member.deleteMark() != 0) {
-      why = "marked for removal";
-    } else {
-      continue;
-    }
-    removals.push_back("removed " + memberPhrase(index, member) + " from the roster: " + why);
-  }
-  return removals;
+// Why deleting member `deleted` took a record out: it is he, it shares his
+// name, or an earlier mark took it.
+std::string whyRemoved(const RemovedMember& gone, const std::string& name, int64_t deleted) {
+  if (gone.index == deleted) return "deleted in the editor";
+  if (upperCase(gone.record.name()) == upperCase(name))
+    return "same name as member " + std::to_string(deleted + 1) + ", deleted in the editor";
+  return "marked for removal";
 }
 
 // Asks for confirmation; on Y removes the member on show, with every member
@@ -303,10 +289,12 @@ void deleteMember(RunContext& run, RosterFile& roster) {
   member.setDeleteMark(1);
   roster.write(run.editorIndex);
   const std::string name = member.name();
-  const std::vector<std::string> removals = removalsOf(roster, name, run.editorIndex);
   roster.close();
-  std::unique_ptr<RosterFile> packed = packRoster(run.files, console, name, PackMode::Purge, false);
-  for (const std::string& line : removals) run.log.write(line);
+  std::vector<RemovedMember> removed;
+  std::unique_ptr<RosterFile> packed = packRoster(run.files, console, name, PackMode::Purge, false, &removed);
+  for (const RemovedMember& gone : removed)
+    run.log.write("removed " + memberPhrase(gone.index, gone.record) +
+                  " from the roster: " + whyRemoved(gone, name, run.editorIndex));
   run.editorIndex = 0;
   bool empty = packed == nullptr || packed->count() == 0;
   if (packed) packed->close();

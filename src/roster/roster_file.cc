@@ -51,7 +51,7 @@ void swapRosterAndBackup(Files& files) {
 }  // namespace
 
 std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
-                                       bool ratioCheck) {
+                                       bool ratioCheck, std::vector<RemovedMember>* removed) {
   const std::string key = upperCase(name);
   if (fileMissing(files, kRosterName)) return nullptr;
   {
@@ -70,7 +70,11 @@ std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::stri
       const MemberRecord& record = roster->read(index);
       bool survives =
           upperCase(record.name()) != key && (mode != PackMode::Purge || record.deleteMark() == 0);
-      if (survives) backup.write(kept++, record.bytes());
+      if (survives) {
+        backup.write(kept++, record.bytes());
+      } else if (removed != nullptr) {
+        removed->push_back(RemovedMember{index, record});
+      }
     }
     roster->close();
     // The survivors reach stable storage before any name changes.

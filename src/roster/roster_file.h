@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/record_file.h"
@@ -47,6 +48,12 @@ enum class PackMode {
   NameOnly,  // removes the records of the name; marks are copied along
 };
 
+// A record a pack took out, with its index in the roster as it was.
+struct RemovedMember {
+  int64_t index;
+  MemberRecord record;
+};
+
 // The only way records leave the roster. Removes every record whose name
 // equals `name` in capitals (ASCII letters only) and, in Purge mode, every
 // record whose deleteMark is set; members.bak then holds the roster as it was
@@ -57,7 +64,8 @@ enum class PackMode {
 // members.dat exists at every moment: members.bak is written and flushed
 // first, then the two names are exchanged in one step where the file system
 // can; elsewhere by renames through m.dat (an existing m.dat stops the run).
+// With `removed`, the records taken out are added to it, in roster order.
 std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
-                                       bool ratioCheck);
+                                       bool ratioCheck, std::vector<RemovedMember>* removed = nullptr);
 
 }  // namespace vossik

@@ -32,23 +32,6 @@ UserNameList readUserNames(Files& files, const std::string& bbsDirectory) {
   return names;
 }
 
-// The change log's lines for what removing `name` takes from the roster:
-// every record of that name in any letter case, read before the pack.
-std::vector<std::string> removalsOf(RosterFile& roster, const std::string& name, int64_t notFound) {
-  const std::string key = upperCase(name);
-  std::vector<std::string> removals;
-  for (int64_t index = 0; index < roster.count(); ++index) {
-    const MemberRecord& member = roster.read(index);
-    if (upperCase(member.name()) != key) continue;
-    std::string why = index == notFound ? "not found in the user file"
-                                        : "same name as member " + std::to_string(notFound + 1) +
-                                              ", not found in the user file";
-    removals.push_back("removed member " + std::to_string(index + 1) + ", " +
-                       userPhrase(member.userNumber(), member.name()) + " from the roster: " + why);
-  }
-  return removals;
-}
-
 void showRemoval(Console& console, const std::string& name) {
   console.textBackground(0);
   console.textColor(12);
@@ -58,7 +41,7 @@ void showRemoval(Console& console, const std::string& name) {
   console.write(std::string(27, ' '));
   console.textColor(139);
   console.gotoXY(33, 19);
-  console.write(name);
+  console.writeData(name);
   console.textBackground(1);
 }
 
@@ -97,12 +80,19 @@ void verifyMembers(RunContext& run) {
     // Removing a member removes every member of his name, so the pass
     // stops here and the caller starts the next one on the packed roster.
     const std::string name = member.name();
-    const std::vector<std::string> removals = removalsOf(roster, name, index);
     roster.close();
     showRemoval(console, name);
-    std::unique_ptr<RosterFile> packed = packRoster(run.files, console, name, PackMode::NameOnly, false);
+    std::vector<RemovedMember> removed;
+    std::unique_ptr<RosterFile> packed =
+        packRoster(run.files, console, name, PackMode::NameOnly, false, &removed);
     if (packed) packed->close();
-    for (const std::string& line : removals) run.log.write(line);
+    // Every record of the name goes, in any letter case.
+    for (const RemovedMember& gone : removed)
+      run.log.write("removed member " + std::to_string(gone.index + 1) + ", " +
+                    userPhrase(gone.record.userNumber(), gone.record.name()) + " from the roster: " +
+                    (gone.index == index ? "not found in the user file"
+                                         : "same name as member " + std::to_string(index + 1) +
+                                               ", not found in the user file"));
     return;
   }
   roster.close();

@@ -69,6 +69,20 @@ TEST_F(PackRosterTest, PurgeKeepsSurvivorsInOrderByteForByteAndTheOldRosterAsBac
   EXPECT_EQ(board.readRoster()[1].daysLeft(), 77);
 }
 
+TEST_F(PackRosterTest, ReportsTheRecordsItRemovedWithTheirOldIndexes) {
+  const std::vector<MemberRecord> roster = {full(0, "Ann", 5), marked(full(1, "Bob", 0)), full(2, "ann", 9),
+                                            full(3, "Cy", 3)};
+  board.writeRoster(roster);
+  std::vector<RemovedMember> removed;
+  packRoster(fake.files, fake.console, "ANN", PackMode::Purge, false, &removed)->close();
+  ASSERT_EQ(removed.size(), 3u);
+  EXPECT_EQ(removed[0].index, 0);
+  EXPECT_EQ(removed[1].index, 1);
+  EXPECT_EQ(removed[2].index, 2);
+  EXPECT_EQ(removed[2].record.name(), "ann");
+  EXPECT_EQ(board.readRoster().size(), 1u);
+}
+
 TEST_F(PackRosterTest, NamesAreComparedInCapitalsOfAsciiLettersOnly) {
   struct Case {
     const char* label;
