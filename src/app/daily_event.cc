@@ -1,11 +1,11 @@
 #include "app/daily_event.h"
 
-#include "app/run_context.h"
-#include "notice/notice_files.h"
+#include "board/notice_files.h"
+#include "board/roster_file.h"
+#include "board/run_context.h"
 #include "platform/console.h"
 #include "roster/add_new_members.h"
 #include "roster/days_left.h"
-#include "roster/roster_file.h"
 
 namespace vossik {
 

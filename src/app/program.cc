@@ -4,10 +4,11 @@
 
 #include "app/daily_event.h"
 #include "app/help_screens.h"
-#include "app/run_context.h"
 #include "app/startup_banner.h"
-#include "notice/notice_files.h"
-#include "notice/notice_templates.h"
+#include "board/notice_files.h"
+#include "board/notice_templates.h"
+#include "board/roster_file.h"
+#include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
@@ -18,7 +19,6 @@
 #include "roster/create_roster.h"
 #include "roster/editor_screen.h"
 #include "roster/roster_editor.h"
-#include "roster/roster_file.h"
 #include "roster/verify_members.h"
 #include "util/date_time_text.h"
 #include "util/file_presence.h"
@@ -122,7 +122,8 @@ void runSteps(RunContext& run) {
   }
   if (parameter == "/?" || parameter == "/H" || parameter == "/h") showReadme(console, run.files);
   if (!parameter.empty() && !isCommandParameter(parameter)) showInvalidParameter(console);
-  if (parameter != "/1" && parameter != "/5" && fileMissing(run.files, kRosterName)) showMissingRoster(console);
+  if (parameter != "/1" && parameter != "/5" && fileMissing(run.files, kRosterName))
+    showMissingRoster(console);
   if (parameter == "/5" && fileMissing(run.files, kRatioSettingsName)) showRatiosCfgHelp(console);
 
   run.noticeSlots = std::make_unique<NoticeSlotTable>();

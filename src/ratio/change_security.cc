@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_context.h"
+#include "board/host_user_file.h"
+#include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/decimal.h"
-#include "ratio/host_user_file.h"
 
 namespace vossik {
 

@@ -3,16 +3,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/run_context.h"
-#include "notice/notice_files.h"
+#include "board/activity_snapshot.h"
+#include "board/exclusion_list.h"
+#include "board/host_user_file.h"
+#include "board/notice_files.h"
+#include "board/ratio_settings.h"
+#include "board/roster_file.h"
+#include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
-#include "ratio/activity_snapshot.h"
-#include "ratio/host_user_file.h"
-#include "ratio/ratio_settings.h"
-#include "roster/enrolment.h"
-#include "roster/roster_file.h"
 #include "util/file_presence.h"
 #include "util/text.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/run_context.h"
+#include "board/host_user_file.h"
+#include "board/run_context.h"
 #include "platform/console.h"
-#include "ratio/host_user_file.h"
 
 namespace vossik {
 

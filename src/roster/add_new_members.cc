@@ -3,12 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "app/run_context.h"
-#include "app/site_config.h"
+#include "board/exclusion_list.h"
+#include "board/host_user_file.h"
+#include "board/roster_file.h"
+#include "board/run_context.h"
+#include "board/site_config.h"
 #include "platform/console.h"
-#include "ratio/host_user_file.h"
 #include "roster/enrolment.h"
-#include "roster/roster_file.h"
 
 namespace vossik {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
+#include "board/roster_file.h"
+#include "board/run_context.h"
 #include "platform/console.h"
-#include "roster/roster_file.h"
 #include "util/text.h"
 
 namespace vossik {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
+#include "board/change_log.h"
+#include "board/roster_file.h"
+#include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/run_error.h"
 #include "platform/speaker.h"
-#include "roster/roster_file.h"
 #include "roster/roster_print.h"
-#include "util/change_log.h"
 #include "util/text.h"
 
 namespace vossik {

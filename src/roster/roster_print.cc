@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "board/roster_file.h"
 #include "platform/console.h"
 #include "platform/printer.h"
-#include "roster/roster_file.h"
 
 namespace vossik {
 

@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/run_context.h"
+#include "board/change_log.h"
+#include "board/host_user_file.h"
+#include "board/roster_file.h"
+#include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
-#include "ratio/host_user_file.h"
-#include "roster/roster_file.h"
-#include "util/change_log.h"
 #include "util/text.h"
 
 namespace vossik {

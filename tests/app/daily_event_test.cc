@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "notice/notice_templates.h"
+#include "board/notice_templates.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"

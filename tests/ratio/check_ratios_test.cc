@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "notice/notice_templates.h"
+#include "board/activity_snapshot.h"
+#include "board/notice_templates.h"
+#include "board/ratio_settings.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
-#include "ratio/activity_snapshot.h"
-#include "ratio/ratio_settings.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"

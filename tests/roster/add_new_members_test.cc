@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/run_context.h"
+#include "board/run_context.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"

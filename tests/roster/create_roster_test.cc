@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/run_context.h"
 #include "app/startup_banner.h"
+#include "board/run_context.h"
 #include "platform/run_error.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
-#include "app/working_tables.h"
+#include "board/roster_file.h"
+#include "board/run_context.h"
+#include "board/working_tables.h"
 #include "platform/run_error.h"
-#include "roster/roster_file.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"

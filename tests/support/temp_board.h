@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ratio/host_user_record.h"
-#include "roster/member_record.h"
+#include "board/host_user_record.h"
+#include "board/member_record.h"
 #include "support/temp_dir.h"
 
 namespace vossik::testing {

@@ -1,0 +1,54 @@
+// vossik.log in the current directory: one line appended per change a run
+// makes, as the change is made, so that a sysop can see (and grep) what the
+// unattended daily runs did. A line is the run's date and time, the command
+// and the event in plain words, as UTF-8 with an LF. The log is only ever
+// appended to; a failure to write it never stops the run.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace vossik {
+
+class File;
+class Files;
+
+inline constexpr const char* kChangeLogName = "vossik.log";
+
+class ChangeLog {
+ public:
+  explicit ChangeLog(Files& files);
+  ~ChangeLog();  // closes the log
+
+  // The stamp of every line: "YYYY-MM-DD HH:MM COMMAND", where COMMAND is
+  // "daily" for the run without a parameter, else the parameter.
+  void start(const LocalTime& time, const std::string& parameter);
+
+  // Appends one line: the stamp, a blank and `event` (code-page-437 bytes,
+  // written as UTF-8; a line end inside it is written as a blank). Before
+  // start() nothing is written. Each line goes to the file in one write, so
+  // a run that fails later keeps it.
+  void write(std::string_view event);
+
+  // How many lines could not be written; and the first failure, as a
+  // run-time error line, for the single warning at the end of the run.
+  int linesLost() const { return linesLost_; }
+  const std::string& firstFailure() const { return firstFailure_; }
+
+ private:
+  void fail(int error, const char* operation);
+
+  Files& files_;
+  std::unique_ptr<File> file_;  // open from the first line on
+  std::string stamp_;
+  int linesLost_ = 0;
+  std::string firstFailure_;
+};
+
+// "user 12 John Smith": a user by his number on the board (index + 1).
+std::string userPhrase(long userIndex, std::string_view name);
+
+}  // namespace vossik

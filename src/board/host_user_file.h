@@ -1,0 +1,71 @@
+// The host user file open for one sweep, and the bulk rewrite of "/6" and
+// "/7". A sweep reads every record from record 0 (so an empty file fails on
+// its first read), lets the pass change it, and writes back only records
+// whose bytes changed, so a board's own updates to other users between our
+// read and our write are never overwritten with stale copies.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "board/host_user_record.h"
+#include "platform/files.h"
+#include "platform/record_file.h"
+
+namespace vossik {
+
+inline constexpr const char* kHostUserBackupName = "users.bak";
+
+// The copy of the host user file that a run takes, into users.bak in the
+// current directory, just before it first changes the file, so that a sysop
+// can put back a mistaken change. One run takes it at most once.
+class HostUserBackup {
+ public:
+  explicit HostUserBackup(Files& files) : files_(files) {}
+  // Copies the whole file at `hostPath` to users.bak (replacing an earlier
+  // copy) and flushes it, the first time only. Throws RunError on failure.
+  void beforeFirstChange(const std::string& hostPath);
+  bool taken() const { return taken_; }
+
+ private:
+  Files& files_;
+  bool taken_ = false;
+};
+
+class HostUserFile {
+ public:
+  // Opens bbsDirectory + "\mwork\users.dat" (OpenMode::Read for passes
+  // that only read, OpenMode::Update for those that rewrite). The file is
+  // never created, extended or shortened. With `backup`, the run's copy is
+  // taken before the first record is written.
+  HostUserFile(Files& files, const std::string& bbsDirectory, OpenMode mode,
+               HostUserBackup* backup = nullptr);
+
+  int64_t count() const { return file_.count(); }
+  // At or past the end of the file in bytes: a partial last record is still
+  // read, and fails.
+  bool atEnd() const { return file_.atEndOfBytes(); }
+  HostUserRecord read(int64_t index);
+  void write(int64_t index, const HostUserRecord& record);
+  void close() { file_.close(); }
+
+ private:
+  RecordFile file_;
+  std::string path_;
+  HostUserBackup* backup_;
+};
+
+// Visits every record in file order, from record 0 until the end; a record
+// the visitor changed is written back at its index.
+void sweepHostUsers(HostUserFile& file,
+                    const std::function<void(int64_t index, HostUserRecord& record)>& visit);
+
+// Reads the BBS directory from members.cfg line 1 and sweeps its host user
+// file: with `mode` 'R' every record's six activity counters become 0;
+// with any other mode every record whose level equals oldLevel gets
+// newLevel. Returns how many records changed.
+int64_t rewriteAllHostUsers(Files& files, int oldLevel, int newLevel, char mode,
+                            HostUserBackup* backup = nullptr);
+
+}  // namespace vossik

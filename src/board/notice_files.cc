@@ -1,0 +1,91 @@
+#include "board/notice_files.h"
+
+#include "board/host_user_file.h"
+#include "board/notice_templates.h"
+#include "platform/console.h"
+#include "platform/text_file.h"
+#include "util/file_presence.h"
+#include "util/shown_name.h"
+
+namespace vossik {
+
+namespace {
+
+constexpr int kLabelColumn = 15;
+constexpr int kPathColumn = 30;
+constexpr int kAnsRow = 11;
+constexpr int kBbsRow = 12;
+constexpr int kPathColour = 14;   // yellow
+constexpr int kAfterColour = 15;  // white
+
+bool isWritten(NoticeKind kind) {
+  return kind == NoticeKind::First || kind == NoticeKind::Second;
+}
+
+void writeTemplate(TextWriter& file, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) file.writeLine(line);
+}
+
+}  // namespace
+
+const NoticeSlot& NoticeSlotTable::at(size_t slot) const {
+  static const NoticeSlot kUnused;
+  return slot < slots_.size() ? slots_[slot] : kUnused;
+}
+
+void NoticeSlotTable::set(size_t slot, NoticeSlot entry) {
+  if (slot >= slots_.size()) slots_.resize(slot + 1);
+  slots_[slot] = std::move(entry);
+}
+
+std::optional<int> recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots,
+                                int userNumber, int newSecurity, NoticeKind kind, size_t slot,
+                                HostUserBackup* backup) {
+  std::optional<int> previousLevel;
+  if (newSecurity > 0) {
+    HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
+    HostUserRecord record = users.read(userNumber);
+    previousLevel = record.securityLevel();
+    record.setSecurityLevel(static_cast<int16_t>(newSecurity));
+    users.write(userNumber, record);
+    users.close();
+  }
+  const std::string number = std::to_string(userNumber + 1);
+  slots.set(slot, NoticeSlot{kind, number + ".ans", kind, number + ".bbs"});
+  return previousLevel;
+}
+
+void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
+                      const NoticeSlotTable& slots, const NoticeTemplates& templates) {
+  console.gotoXY(kLabelColumn, kAnsRow);
+  console.write("Creating File: ");
+  console.gotoXY(kLabelColumn, kBbsRow);
+  console.write("Creating File: ");
+  const std::string displayDirectory = bbsDirectory + "\\display\\";
+  for (size_t index = 0; index < slots.size(); ++index) {
+    const NoticeSlot& entry = slots.at(index);
+    if (!isWritten(entry.ansKind)) continue;
+    const std::string ansPath = displayDirectory + entry.ansName;
+    const std::string bbsPath = displayDirectory + entry.bbsName;
+    // The ANSI file decides for both: when it is missing both are made
+    // afresh, otherwise both are appended to. Both are opened before either
+    // is written, so a plain file that cannot be opened leaves the ANSI
+    // file as it was rather than one notice ahead of its plain twin.
+    const TextWriter::Mode mode =
+        fileMissing(files, ansPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append;
+    TextWriter ans(files, ansPath, shownName(ansPath), mode);
+    TextWriter bbs(files, bbsPath, shownName(bbsPath), mode);
+    writeTemplate(ans, templates.slot(entry.ansKind == NoticeKind::First ? 1 : 3));
+    ans.close();
+    writeTemplate(bbs, templates.slot(entry.bbsKind == NoticeKind::First ? 2 : 4));
+    bbs.close();
+    console.textColor(kPathColour);
+    console.gotoXY(kPathColumn, kAnsRow);
+    console.writeData(upperCase(ansPath));
+    console.gotoXY(kPathColumn, kBbsRow);
+    console.writeData(upperCase(bbsPath));
+    console.textColor(kAfterColour);
+  }
+}
+
+}  // namespace vossik

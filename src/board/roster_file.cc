@@ -1,0 +1,88 @@
+#include "board/roster_file.h"
+
+#include "platform/console.h"
+#include "platform/run_error.h"
+#include "util/file_presence.h"
+#include "util/text.h"
+
+namespace vossik {
+
+RosterFile::RosterFile(Files& files, OpenMode mode)
+    : file_(files, kRosterName, kRosterName, kMemberRecordSize, mode) {}
+
+MemberRecord& RosterFile::read(int64_t index) {
+  current_ = MemberRecord(file_.read(index));
+  return current_;
+}
+
+void RosterFile::write(int64_t index) {
+  file_.write(index, current_.bytes());
+}
+
+namespace {
+
+void check(int error, const std::string& place) {
+  if (error != 0) throw RunError(error, place);
+}
+
+void rename(Files& files, const char* from, const char* to) {
+  check(files.rename(from, to), std::string("rename ") + from + " to " + to);
+}
+
+// Puts the survivors in members.bak under the name members.dat, and the old
+// roster under members.bak.
+void swapRosterAndBackup(Files& files) {
+  int exchanged = files.exchange(kRosterName, kRosterBackupName);
+  if (exchanged == kExchangeUnsupported) {
+    rename(files, kRosterName, kRosterSwapName);
+    // Between these renames the roster is under m.dat only; should the
+    // second fail, it goes back, so that the board keeps its old roster.
+    if (int error = files.rename(kRosterBackupName, kRosterName)) {
+      files.rename(kRosterSwapName, kRosterName);
+      check(error, std::string("rename ") + kRosterBackupName + " to " + kRosterName);
+    }
+    rename(files, kRosterSwapName, kRosterBackupName);
+  } else {
+    check(exchanged, std::string("exchange ") + kRosterName + " and " + kRosterBackupName);
+  }
+  check(files.syncDirectory(kRosterName), std::string("flush the directory of ") + kRosterName);
+}
+
+}  // namespace
+
+std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
+                                       bool ratioCheck, std::vector<RemovedMember>* removed) {
+  const std::string key = upperCase(name);
+  if (fileMissing(files, kRosterName)) return nullptr;
+  {
+    auto roster = std::make_unique<RosterFile>(files, OpenMode::Update);
+    if (roster->count() == 0) {
+      if (ratioCheck) return roster;
+      roster->close();
+      console.clrScr();
+      console.gotoXY(25, 10);
+      console.write("Member List Empty");
+      throw RunEnded(0);
+    }
+    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Create);
+    int64_t kept = 0;
+    for (int64_t index = 0; !roster->atEnd(); ++index) {
+      const MemberRecord& record = roster->read(index);
+      bool survives =
+          upperCase(record.name()) != key && (mode != PackMode::Purge || record.deleteMark() == 0);
+      if (survives) {
+        backup.write(kept++, record.bytes());
+      } else if (removed != nullptr) {
+        removed->push_back(RemovedMember{index, record});
+      }
+    }
+    roster->close();
+    // The survivors reach stable storage before any name changes.
+    backup.sync();
+    backup.close();
+  }
+  swapRosterAndBackup(files);
+  return std::make_unique<RosterFile>(files, OpenMode::Update);
+}
+
+}  // namespace vossik

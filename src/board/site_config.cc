@@ -1,0 +1,86 @@
+#include "board/site_config.h"
+
+#include "platform/text_file.h"
+
+namespace vossik {
+
+namespace {
+
+TextReader openSiteConfig(Files& files) {
+  return TextReader(files, kSiteConfigName, kSiteConfigName);
+}
+
+void skipLines(TextReader& reader, int count) {
+  for (int i = 0; i < count; ++i) reader.skipLine();
+}
+
+}  // namespace
+
+void readWarningDaysTexts(Files& files, SiteConfig& site) {
+  TextReader reader = openSiteConfig(files);
+  skipLines(reader, 3);
+  site.firstWarningDaysText = reader.readLine();
+  site.secondWarningDaysText = reader.readLine();
+}
+
+void readRunSiteValues(Files& files, SiteConfig& site) {
+  TextReader reader = openSiteConfig(files);
+  site.bbsDirectory = reader.readLine();
+  skipLines(reader, 2);
+  site.firstWarningDays = reader.readNumber();
+  reader.skipLine();
+  site.secondWarningDays = reader.readNumber();
+  reader.skipLine();
+}
+
+std::string readBbsDirectory(Files& files) {
+  TextReader reader = openSiteConfig(files);
+  return reader.readLine();
+}
+
+int readLabelledNumber(TextReader& reader) {
+  reader.readChars(5);
+  int value = reader.readNumber();
+  reader.skipLine();
+  return value;
+}
+
+MemberSecurityRange readMemberSecurityRange(Files& files) {
+  TextReader reader = openSiteConfig(files);
+  skipLines(reader, 5);
+  MemberSecurityRange range;
+  range.lowest = readLabelledNumber(reader);
+  range.highest = readLabelledNumber(reader);
+  return range;
+}
+
+MembershipLevels::MembershipLevels(Files& files)
+    : reader_(std::make_unique<TextReader>(files, kSiteConfigName, kSiteConfigName)) {
+  skipLines(*reader_, 7);
+}
+
+MembershipLevels::~MembershipLevels() = default;
+
+bool MembershipLevels::readNextGroup() {
+  if (complete_) return false;
+  MembershipLevel group;
+  group.security = readLabelledNumber(*reader_);
+  group.days = readLabelledNumber(*reader_);
+  group.dropToSecurity = readLabelledNumber(*reader_);
+  groups_.push_back(group);
+  firstGroupOfLevel_.emplace(group.security, groups_.size() - 1);
+  // The lookup ends after the group at whose end the file ends; even a file
+  // that ends before line 8 yields that one group, of three zeros.
+  if (reader_->atEnd()) complete_ = true;
+  return true;
+}
+
+std::optional<MembershipLevel> MembershipLevels::find(int securityLevel) {
+  auto known = firstGroupOfLevel_.find(securityLevel);
+  if (known != firstGroupOfLevel_.end()) return groups_[known->second];
+  while (readNextGroup())
+    if (groups_.back().security == securityLevel) return groups_.back();
+  return std::nullopt;
+}
+
+}  // namespace vossik

@@ -1,0 +1,46 @@
+#include "board/change_log.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/run_error.h"
+#include "support/fake_platform.h"
+#include "support/temp_dir.h"
+
+namespace vossik {
+namespace {
+
+using testing::FailingFiles;
+using testing::FileCall;
+using testing::TempDir;
+
+TEST(ChangeLog, AppendsStampedUtf8LinesOnlyAfterStart) {
+  TempDir dir;
+  FailingFiles files(makePosixFiles(dir.path()));
+  ChangeLog log(files);
+  log.write("before start");
+  EXPECT_FALSE(dir.exists("vossik.log"));
+  log.start(LocalTime{2026, 1, 5, 1, 7, 4}, "");
+  log.write("enrolled " + userPhrase(11, "J\x81rgen M\x94ller"));
+  log.start(LocalTime{2026, 1, 5, 1, 17, 40}, "/6");
+  log.write("two\r\nlines");
+  EXPECT_EQ(dir.read("vossik.log"),
+            "2026-01-05 07:04 daily enrolled user 12 J\xC3\xBCrgen M\xC3\xB6ller\n"
+            "2026-01-05 17:40 /6 two  lines\n");
+  EXPECT_EQ(log.linesLost(), 0);
+}
+
+TEST(ChangeLog, AFailedWriteLosesTheLineButNotTheRun) {
+  TempDir dir;
+  FailingFiles files(makePosixFiles(dir.path()));
+  files.failOn(FileCall::Write, "vossik.log", kDiskWriteError);
+  ChangeLog log(files);
+  log.start(LocalTime{}, "/7");
+  log.write("first");
+  log.write("second");
+  EXPECT_EQ(log.linesLost(), 1);
+  EXPECT_EQ(log.firstFailure(), "Runtime error 101 at write vossik.log.");
+  EXPECT_EQ(dir.read("vossik.log"), "1992-01-01 00:00 /7 second\n");
+}
+
+}  // namespace
+}  // namespace vossik
