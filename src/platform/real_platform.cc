@@ -16,8 +16,12 @@ namespace vossik {
 
 namespace {
 
-void toStandardOutput(std::string_view bytes) { writeFully(1, bytes); }
-void toStandardError(std::string_view bytes) { writeFully(2, bytes); }
+void toStandardOutput(std::string_view bytes) {
+  writeFully(1, bytes);
+}
+void toStandardError(std::string_view bytes) {
+  writeFully(2, bytes);
+}
 
 // The renderer, told of a new terminal size before each flush.
 class ResizingRenderer : public ScreenSink {
@@ -28,7 +32,9 @@ class ResizingRenderer : public ScreenSink {
     renderer_.flush(screen);
   }
   void beforeWholeClear(Screen& screen) override { renderer_.beforeWholeClear(screen); }
-  void showRunError(Screen& screen, const std::string& line) override { renderer_.showRunError(screen, line); }
+  void showRunError(Screen& screen, const std::string& line) override {
+    renderer_.showRunError(screen, line);
+  }
   void finish(Screen& screen) override { renderer_.finish(screen); }
 
  private:
@@ -66,6 +72,8 @@ struct RealPlatform::Parts {
 
 RealPlatform::RealPlatform() : parts_(std::make_unique<Parts>()) {}
 RealPlatform::~RealPlatform() = default;
-Platform& RealPlatform::platform() { return parts_->platform; }
+Platform& RealPlatform::platform() {
+  return parts_->platform;
+}
 
 }  // namespace vossik

@@ -11,7 +11,7 @@ namespace vossik {
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kAccessDenied = 5;
-inline constexpr int kDiskReadError = 100;  // read past the end of a file of records
+inline constexpr int kDiskReadError = 100;   // read past the end of a file of records
 inline constexpr int kDiskWriteError = 101;  // also disk full and I/O errors
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kInvalidNumericFormat = 106;

@@ -4,7 +4,8 @@ namespace vossik {
 
 namespace {
 
-const char* const kDayNames[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+const char* const kDayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                 "THURSDAY", "FRIDAY", "SATURDAY"};
 
 std::string twoDigits(int value) {
   std::string digits = std::to_string(value);

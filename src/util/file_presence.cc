@@ -4,6 +4,8 @@
 
 namespace vossik {
 
-bool fileMissing(Files& files, std::string_view name) { return files.fileMissing(name); }
+bool fileMissing(Files& files, std::string_view name) {
+  return files.fileMissing(name);
+}
 
 }  // namespace vossik

@@ -13,7 +13,9 @@ inline constexpr size_t kMaxTextLength = 255;
 // The end marker of the program's tables of texts: one NUL character. It is
 // not the empty text, which is an ordinary value.
 inline const std::string kEndMarker(1, '\0');
-inline bool isEndMarker(std::string_view text) { return text.size() == 1 && text[0] == '\0'; }
+inline bool isEndMarker(std::string_view text) {
+  return text.size() == 1 && text[0] == '\0';
+}
 
 // The text with "a" to "z" replaced by "A" to "Z"; every other byte, those
 // above 127 included, unchanged.

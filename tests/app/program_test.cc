@@ -69,12 +69,12 @@ TEST_F(ProgramTest, FixedScreensRowByRowInStartColoursWithTwoBells) {
     std::vector<std::string> rows;
   } cases[] = {
       {"/9", true,
-       blankRowsThen(3, {"", "Invalid Paramater", "Valid Paramaters are:", "",
-                         "None--------Run Membership Daily Event", "/?----------Vossik Help",
-                         "/1----------Create New Database", "/2----------Add New Members ONLY",
-                         "/3----------Edit Database", "/4----------Pack Database", "/5----------Check Ratios Info",
-                         "/6----------Change Users Security, (All)",
-                         "/7----------Reset All Users File and Message info to 0", "", "", "Please Try Again!"})},
+       blankRowsThen(
+           3, {"", "Invalid Paramater", "Valid Paramaters are:", "", "None--------Run Membership Daily Event",
+               "/?----------Vossik Help", "/1----------Create New Database",
+               "/2----------Add New Members ONLY", "/3----------Edit Database", "/4----------Pack Database",
+               "/5----------Check Ratios Info", "/6----------Change Users Security, (All)",
+               "/7----------Reset All Users File and Message info to 0", "", "", "Please Try Again!"})},
       {"/5", true,
        blankRowsThen(7, {"", "Ratios.Cfg File Not Found", "", "The Format For Ratios.Cfg is as follows:",
                          "0-------------------Lowest security to include in Ratios Check",

@@ -28,7 +28,9 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, LineInputEchoesEditsAndIgnoresExtendedKeysAndControls) {
   fake.keyboard.type("ab");
   fake.keyboard.typeExtended(75);  // Left: both bytes ignored
-  fake.keyboard.type("\x1b\tc\b\x7f" "d\r\nx\r");
+  fake.keyboard.type(
+      "\x1b\tc\b\x7f"
+      "d\r\nx\r");
   console.textColor(11);
   EXPECT_EQ(console.readLine(), "ad");
   EXPECT_EQ(rowTrimmed(fake.screen(), 1), "ad");
@@ -49,8 +51,11 @@ TEST_F(ConsoleTest, NumberInputSkipsBlankLinesAndRefusesOtherText) {
     const char* typed;
     int value;  // 0 with `error`
     bool error;
-  } cases[] = {{"\r  \r -12 rest\r", -12, false}, {"+7\r", 7, false}, {"12abc\r", 0, true},
-               {"40000\r", 0, true},             {"-\r", 0, true}};
+  } cases[] = {{"\r  \r -12 rest\r", -12, false},
+               {"+7\r", 7, false},
+               {"12abc\r", 0, true},
+               {"40000\r", 0, true},
+               {"-\r", 0, true}};
   for (const Case& c : cases) {
     TempDir d;
     FakePlatform f(d.path());

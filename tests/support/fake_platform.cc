@@ -111,7 +111,9 @@ int FailingFiles::check(FileCall call, std::string_view name) {
   return 0;
 }
 
-bool FailingFiles::fileMissing(std::string_view name) { return inner_->fileMissing(name); }
+bool FailingFiles::fileMissing(std::string_view name) {
+  return inner_->fileMissing(name);
+}
 
 int FailingFiles::open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) {
   if (int e = check(FileCall::Open, name)) return e;
@@ -136,12 +138,14 @@ int FailingFiles::syncDirectory(std::string_view name) {
   return inner_->syncDirectory(name);
 }
 
-std::string FailingFiles::hostPath(std::string_view name) { return inner_->hostPath(name); }
+std::string FailingFiles::hostPath(std::string_view name) {
+  return inner_->hostPath(name);
+}
 
 FakePlatform::FakePlatform(const std::string& root)
     : files(makePosixFiles(root)),
       console(sink, keyboard, clock),
-      platform{console, printer, speaker, clock, files,
-               [this](std::string_view text) { standardError.append(text); }} {}
+      platform{console, printer, speaker,
+               clock,   files,   [this](std::string_view text) { standardError.append(text); }} {}
 
 }  // namespace vossik::testing

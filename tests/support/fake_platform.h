@@ -22,9 +22,9 @@ namespace vossik::testing {
 
 class FakeKeyboard : public Keyboard {
  public:
-  void type(std::string_view keys);      // plain key bytes
-  void typeExtended(uint8_t scanCode);   // 0, then the scan code
-  uint8_t readKey() override;            // end of the script: BreakRequested(0)
+  void type(std::string_view keys);     // plain key bytes
+  void typeExtended(uint8_t scanCode);  // 0, then the scan code
+  uint8_t readKey() override;           // end of the script: BreakRequested(0)
   size_t remaining() const { return keys_.size(); }
 
  private:

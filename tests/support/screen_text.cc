@@ -4,7 +4,8 @@ namespace vossik::testing {
 
 std::string rowText(const Screen& screen, int row, int from, int to) {
   std::string text;
-  for (int column = from; column <= to; ++column) text.push_back(static_cast<char>(screen.cell(column, row).ch));
+  for (int column = from; column <= to; ++column)
+    text.push_back(static_cast<char>(screen.cell(column, row).ch));
   return text;
 }
 
@@ -14,6 +15,8 @@ std::string rowTrimmed(const Screen& screen, int row) {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-uint8_t attrAt(const Screen& screen, int column, int row) { return screen.cell(column, row).attr; }
+uint8_t attrAt(const Screen& screen, int column, int row) {
+  return screen.cell(column, row).attr;
+}
 
 }  // namespace vossik::testing

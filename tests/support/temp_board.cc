@@ -52,7 +52,8 @@ std::vector<HostUserRecord> TempBoard::readUsers() const {
   return users;
 }
 
-MemberRecord TempBoard::member(int userNumber, const std::string& name, int daysLeft, int security, int dropTo) {
+MemberRecord TempBoard::member(int userNumber, const std::string& name, int daysLeft, int security,
+                               int dropTo) {
   MemberRecord record;
   record.setUserNumber(static_cast<int16_t>(userNumber));
   record.setSecurityLevel(static_cast<int16_t>(security));

@@ -23,7 +23,9 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::string TempDir::file(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+std::string TempDir::file(std::string_view relative) const {
+  return path_ + "/" + std::string(relative);
+}
 
 void TempDir::write(std::string_view relative, std::string_view bytes) const {
   fs::path target = file(relative);
@@ -48,8 +50,12 @@ std::vector<uint8_t> TempDir::readBytes(std::string_view relative) const {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-bool TempDir::exists(std::string_view relative) const { return fs::exists(file(relative)); }
+bool TempDir::exists(std::string_view relative) const {
+  return fs::exists(file(relative));
+}
 
-void TempDir::makeDirectory(std::string_view relative) const { fs::create_directories(file(relative)); }
+void TempDir::makeDirectory(std::string_view relative) const {
+  fs::create_directories(file(relative));
+}
 
 }  // namespace vossik::testing
