@@ -14,6 +14,9 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 
 "$top/tools/install-deps.sh"
+# The source checks come first: they take a second and need no build.
+python3 "$top/tools/check_layers.py" "$top"
+find "$top/src" "$top/tests" \( -name '*.h' -o -name '*.cc' \) -print0 | xargs -0 clang-format --dry-run --Werror
 cmake -S "$top" -B "$build" "${flags[@]}" -DVOSSIK_WERROR=ON
 cmake --build "$build" -j "$jobs"
 cd "$build"

@@ -4,7 +4,7 @@
 # password; without either it only checks and says what is missing.
 set -euo pipefail
 
-packages=(cmake make g++ googletest libgtest-dev libgmock-dev python3 python3-pyte faketime tmux man-db)
+packages=(cmake make g++ googletest libgtest-dev python3 python3-pyte faketime tmux man-db clang-format)
 
 missing=()
 for p in "${packages[@]}"; do
