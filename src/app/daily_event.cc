@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "roster/add_new_members.h"
 #include "roster/days_left.h"
+#include "util/colours.h"
 
 namespace vossik {
 
@@ -20,11 +21,11 @@ void runDailyEvent(RunContext& run) {
   // for, so a member enrolled today is neither counted down nor warned.
   updateDaysLeft(run);
   writeNoticeFiles(console, run.files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
-  console.textColor(15);
-  console.textBackground(0);
-  console.textBackground(1);
+  console.textColor(kWhite);
+  console.textBackground(kBlack);
+  console.textBackground(kBlue);
   addNewMembers(run);
-  console.textBackground(0);
+  console.textBackground(kBlack);
   console.clrScr();
   console.writeLine();
   console.writeLine();

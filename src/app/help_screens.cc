@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
+#include "util/colours.h"
 #include "util/file_presence.h"
 #include "util/text.h"
 
@@ -33,8 +34,8 @@ void showReadme(Console& console, Files& files) {
     console.writeLine("Helpfile \"Readme.1st\" Not found!");
     throw RunEnded(0);
   }
-  console.textColor(14);
-  console.textBackground(1);
+  console.textColor(kYellow);
+  console.textBackground(kBlue);
   hideCursor(console);
   console.clrScr();
   TextReader readme(files, kReadmeName, kReadmeName);
@@ -44,15 +45,15 @@ void showReadme(Console& console, Files& files) {
       console.writeLine();
     }
     console.gotoXY(1, 24);
-    console.textColor(15);
+    console.textColor(kWhite);
     console.writeLine(std::string(22, ' ') + "<Q>uit or Any other key to Continue");
-    console.textColor(14);
+    console.textColor(kYellow);
     uint8_t key = console.readKey();
     console.clrScr();
     if (readme.atEnd() || upperCase(std::string(1, static_cast<char>(key))) == "Q") break;
   }
-  console.textBackground(0);
-  console.textColor(15);
+  console.textBackground(kBlack);
+  console.textColor(kWhite);
   showCursor(console);
   console.clrScr();
   throw RunEnded(0);

@@ -7,6 +7,7 @@
 #include "app/startup_banner.h"
 #include "board/notice_files.h"
 #include "board/notice_templates.h"
+#include "board/ratio_settings.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
@@ -20,6 +21,7 @@
 #include "roster/editor_screen.h"
 #include "roster/roster_editor.h"
 #include "roster/verify_members.h"
+#include "util/colours.h"
 #include "util/date_time_text.h"
 #include "util/file_presence.h"
 #include "util/text.h"
@@ -28,7 +30,6 @@ namespace vossik {
 
 namespace {
 
-constexpr const char* kRatioSettingsName = "ratios.cfg";
 constexpr int kLockWaitMs = 60000;
 constexpr int kLockPollMs = 250;
 
@@ -54,8 +55,8 @@ std::unique_ptr<File> lockSiteConfig(Console& console, Files& files) {
 // White on black over the whole screen, cleared: how the commands that run
 // before the banner leave the screen, and how most commands end.
 void clearToWhiteOnBlack(Console& console) {
-  console.textColor(15);
-  console.textBackground(0);
+  console.textColor(kWhite);
+  console.textBackground(kBlack);
   console.fullWindow();
   console.clrScr();
 }
@@ -69,14 +70,14 @@ void runVerifyPasses(RunContext& run) {
   run.verifyComplete = false;
   do {
     verifyMembers(run);
-    console.textBackground(0);
+    console.textBackground(kBlack);
     console.gotoXY(33, 18);
     console.write(std::string(27, ' '));
     console.gotoXY(33, 19);
     console.write(std::string(28, ' '));
   } while (!run.verifyComplete);
-  console.textBackground(0);
-  console.textColor(15);
+  console.textBackground(kBlack);
+  console.textColor(kWhite);
   console.clrScr();
 }
 
@@ -124,7 +125,7 @@ void runSteps(RunContext& run) {
   if (!parameter.empty() && !isCommandParameter(parameter)) showInvalidParameter(console);
   if (parameter != "/1" && parameter != "/5" && fileMissing(run.files, kRosterName))
     showMissingRoster(console);
-  if (parameter == "/5" && fileMissing(run.files, kRatioSettingsName)) showRatiosCfgHelp(console);
+  if (parameter == "/5" && fileMissing(run.files, kRatioSettingsFileName)) showRatiosCfgHelp(console);
 
   run.noticeSlots = std::make_unique<NoticeSlotTable>();
   run.memberTable = std::make_unique<MemberTable>();
@@ -138,13 +139,13 @@ void runSteps(RunContext& run) {
   if (parameter != "/1" && parameter != "/3") {
     console.clrScr();
     console.gotoXY(32, 10);
-    console.textColor(139);
+    console.textColor(kBlink + kLightCyan);
     console.write("Initializing");
-    console.textColor(15);
+    console.textColor(kWhite);
     run.templates = loadNoticeTemplates(run.files, run.templateValues(), parameter == "/5");
   }
-  console.textColor(15);
-  console.textBackground(0);
+  console.textColor(kWhite);
+  console.textBackground(kBlack);
   console.clrScr();
   if (parameter != "/3") drawStartupBanner(console);
   if (parameter == "/3") drawEditorScreen(console);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "util/colours.h"
 #include "util/program_logo.h"
 
 namespace vossik {
@@ -15,23 +16,23 @@ const std::string kBoxBottom = "\xC8" + std::string(64, '\xCD') + "\xBC";
 
 void drawStartupBanner(Console& console) {
   console.gotoXY(1, 3);
-  console.textColor(15);
+  console.textColor(kWhite);
   console.writeLine(std::string(22, ' ') + kLogoRow1);
-  console.textColor(11);
+  console.textColor(kLightCyan);
   console.writeLine(std::string(24, ' ') + kLogoRow2);
-  console.textColor(9);
+  console.textColor(kLightBlue);
   console.writeLine(std::string(24, ' ') + kLogoRow3);
-  console.textColor(10);
+  console.textColor(kLightGreen);
   console.writeLine(std::string(19, ' ') + kTitleLine);
-  console.textColor(13);
+  console.textColor(kLightMagenta);
   console.write(std::string(21, ' ') + "*");
-  console.textColor(12);
+  console.textColor(kLightRed);
   console.write(" A Membership Tracker for TriBBS 3.00 ");
-  console.textColor(13);
+  console.textColor(kLightMagenta);
   console.write("*");
 
-  console.textColor(15);
-  console.textBackground(1);
+  console.textColor(kWhite);
+  console.textBackground(kBlue);
   console.gotoXY(10, 8);
   console.write(kBoxTop);
   for (int row = 9; row <= 14; ++row) {
@@ -41,7 +42,7 @@ void drawStartupBanner(Console& console) {
   console.gotoXY(10, 15);
   console.write(kBoxBottom);
   console.writeLine();
-  console.textColor(14);
+  console.textColor(kYellow);
 }
 
 }  // namespace vossik

@@ -18,11 +18,6 @@ static_assert(kMessagesPosted + 4 == kActivitySnapshotSize);
 static_assert(kCalls == 1 + ActivitySnapshot::kNameLength);
 }  // namespace
 
-ActivitySnapshot::ActivitySnapshot(std::span<const uint8_t> bytes) {
-  bytes_.fill(0);
-  std::copy_n(bytes.begin(), std::min(bytes.size(), kSize), bytes_.begin());
-}
-
 ActivitySnapshot ActivitySnapshot::of(const HostUserRecord& user) {
   ActivitySnapshot snapshot;
   std::span<uint8_t> bytes = snapshot.bytes_;

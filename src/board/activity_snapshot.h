@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/record_bytes.h"
+
 namespace vossik {
 
 class Files;
@@ -29,18 +31,14 @@ class HostUserRecord;
 inline constexpr const char* kActivitySnapshotName = "Ratios.dat";
 inline constexpr size_t kActivitySnapshotSize = 54;
 
-class ActivitySnapshot {
+class ActivitySnapshot : public RecordBytes<kActivitySnapshotSize> {
  public:
-  static constexpr size_t kSize = kActivitySnapshotSize;
   static constexpr size_t kNameLength = 31;
 
-  ActivitySnapshot() { bytes_.fill(0); }
-  explicit ActivitySnapshot(std::span<const uint8_t> bytes);
+  using RecordBytes::RecordBytes;
   // The host user's name (cut to 31 characters) and counters; the
   // positions after the name hold zeros.
   static ActivitySnapshot of(const HostUserRecord& user);
-
-  std::span<const uint8_t> bytes() const { return bytes_; }
 
   std::string userName() const;
   int16_t calls() const;
@@ -49,9 +47,6 @@ class ActivitySnapshot {
   int32_t kbDownloaded() const;
   int32_t kbUploaded() const;
   int32_t messagesPosted() const;
-
- private:
-  std::array<uint8_t, kSize> bytes_;
 };
 
 // The snapshot in memory: entry number i + 1 holds record i of Ratios.dat,

@@ -1,22 +1,11 @@
 #include "board/change_log.h"
 
-#include <cstdio>
-
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "util/date_time_text.h"
 
 namespace vossik {
-
-namespace {
-
-std::string twoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
-
-}  // namespace
 
 void ChangeLog::start(const LocalTime& time, const std::string& parameter) {
   stamp_ = std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + " " +

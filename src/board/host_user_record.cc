@@ -20,11 +20,6 @@ void putFixedText(std::span<uint8_t> bytes, size_t offset, size_t width, std::st
 }
 }  // namespace
 
-HostUserRecord::HostUserRecord(std::span<const uint8_t> bytes) {
-  bytes_.fill(0);
-  std::copy_n(bytes.begin(), std::min(bytes.size(), kSize), bytes_.begin());
-}
-
 std::string HostUserRecord::name() const {
   return trimAtNul(getFixedChars(bytes_, kName, kNameWidth));
 }

@@ -20,22 +20,19 @@
 #include <string>
 #include <string_view>
 
+#include "util/record_bytes.h"
+
 namespace vossik {
 
 inline constexpr size_t kHostUserRecordSize = 256;
 
-class HostUserRecord {
+class HostUserRecord : public RecordBytes<kHostUserRecordSize> {
  public:
-  static constexpr size_t kSize = kHostUserRecordSize;
   static constexpr size_t kNameWidth = 31;
   static constexpr size_t kCityStateWidth = 31;
   static constexpr size_t kPhoneNumberWidth = 13;
 
-  HostUserRecord() { bytes_.fill(0); }
-  explicit HostUserRecord(std::span<const uint8_t> bytes);
-
-  std::span<const uint8_t> bytes() const { return bytes_; }
-  bool operator==(const HostUserRecord&) const = default;
+  using RecordBytes::RecordBytes;
 
   // Text fields: the characters before the first NUL, or the whole field.
   std::string name() const;
@@ -62,9 +59,6 @@ class HostUserRecord {
   void setName(std::string_view value);
   void setCityState(std::string_view value);
   void setPhoneNumber(std::string_view value);
-
- private:
-  std::array<uint8_t, kSize> bytes_;
 };
 
 // The host user file of a BBS directory: the directory followed directly by

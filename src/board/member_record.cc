@@ -15,11 +15,6 @@ static_assert(kReserved + 10 == kMemberRecordSize);
 static_assert(kCityState + 1 + MemberRecord::kCityStateLength == 106);
 }  // namespace
 
-MemberRecord::MemberRecord(std::span<const uint8_t> bytes) {
-  bytes_.fill(0);
-  std::copy_n(bytes.begin(), std::min(bytes.size(), kSize), bytes_.begin());
-}
-
 int16_t MemberRecord::userNumber() const {
   return getInt16(bytes_, kUserNumber);
 }

@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/record_bytes.h"
+
 namespace vossik {
 
 inline constexpr size_t kMemberRecordSize = 139;
@@ -32,18 +34,14 @@ inline constexpr size_t kMemberRecordSize = 139;
 // signed 16-bit field, and a user further out is never made a member.
 inline constexpr int64_t kHighestMemberUserIndex = INT16_MAX;
 
-class MemberRecord {
+class MemberRecord : public RecordBytes<kMemberRecordSize> {
  public:
-  static constexpr size_t kSize = kMemberRecordSize;
   static constexpr size_t kNameLength = 30;
   static constexpr size_t kMemberSinceLength = 20;
   static constexpr size_t kPhoneNumberLength = 13;
   static constexpr size_t kCityStateLength = 31;
 
-  MemberRecord() { bytes_.fill(0); }  // a new record: every byte zero
-  explicit MemberRecord(std::span<const uint8_t> bytes);
-
-  std::span<const uint8_t> bytes() const { return bytes_; }
+  using RecordBytes::RecordBytes;
 
   int16_t userNumber() const;
   void setUserNumber(int16_t value);
@@ -75,9 +73,6 @@ class MemberRecord {
   void setMessagesPosted(int32_t value);
   int16_t calls() const;
   void setCalls(int16_t value);
-
- private:
-  std::array<uint8_t, kSize> bytes_;
 };
 
 }  // namespace vossik

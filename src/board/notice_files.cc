@@ -4,6 +4,7 @@
 #include "board/notice_templates.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
+#include "util/colours.h"
 #include "util/file_presence.h"
 #include "util/shown_name.h"
 
@@ -15,8 +16,6 @@ constexpr int kLabelColumn = 15;
 constexpr int kPathColumn = 30;
 constexpr int kAnsRow = 11;
 constexpr int kBbsRow = 12;
-constexpr int kPathColour = 14;   // yellow
-constexpr int kAfterColour = 15;  // white
 
 bool isWritten(NoticeKind kind) {
   return kind == NoticeKind::First || kind == NoticeKind::Second;
@@ -79,12 +78,12 @@ void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDire
     ans.close();
     writeTemplate(bbs, templates.slot(entry.bbsKind == NoticeKind::First ? 2 : 4));
     bbs.close();
-    console.textColor(kPathColour);
+    console.textColor(kYellow);
     console.gotoXY(kPathColumn, kAnsRow);
     console.writeData(upperCase(ansPath));
     console.gotoXY(kPathColumn, kBbsRow);
     console.writeData(upperCase(bbsPath));
-    console.textColor(kAfterColour);
+    console.textColor(kWhite);
   }
 }
 

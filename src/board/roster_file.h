@@ -26,7 +26,6 @@ class RosterFile {
   RosterFile(Files& files, OpenMode mode);
 
   int64_t count() const { return file_.count(); }
-  int64_t position() const { return file_.position(); }
   // True when the position is after the last record.
   bool atEnd() const { return file_.atEndOfRecords(); }
 

@@ -8,7 +8,6 @@
 namespace vossik {
 
 class Console;
-class Keyboard;
 class Printer;
 class Speaker;
 class Clock;

@@ -14,14 +14,11 @@
 #include <optional>
 
 #include "platform/run_error.h"
+#include "platform/terminal_renderer.h"
 
 namespace vossik {
 
 namespace {
-
-// Puts back what the renderer changed: default colours, the cursor shown,
-// autowrap on. The renderer sends the same bytes on a normal end.
-constexpr char kRestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
 // The terminal state the signal handlers need. Set up by the guard before
 // `gArmed` is raised, read only afterwards, so a handler never sees a half
@@ -227,8 +224,8 @@ void restoreTerminalNow() noexcept {
   int saved = errno;
   if (gOutputIsTerminal) {
     // Only write(): this runs in signal handlers too.
-    const char* p = kRestoreSequence;
-    size_t left = sizeof kRestoreSequence - 1;
+    const char* p = kTerminalRestoreSequence;
+    size_t left = sizeof kTerminalRestoreSequence - 1;
     while (left > 0) {
       ssize_t wrote = write(STDOUT_FILENO, p, left);
       if (wrote < 0 && errno == EINTR) continue;

@@ -22,8 +22,6 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  size_t recordSize() const { return recordSize_; }
-  const std::string& shownName() const { return shownName_; }
   // Whole records in the file; a partial last record is not counted.
   int64_t count() const { return static_cast<int64_t>(size_ / recordSize_); }
   uint64_t sizeInBytes() const { return size_; }

@@ -20,7 +20,6 @@ class Speaker {
 };
 
 class Console;
-class Clock;
 // Rings the console's bell once per sequence, then pauses for its length.
 std::unique_ptr<Speaker> makeBellSpeaker(Console& console);
 

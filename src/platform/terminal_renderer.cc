@@ -41,10 +41,6 @@ int index(int column, int row) {
 TerminalRenderer::TerminalRenderer(std::function<void(std::string_view)> out, int columns, int rows)
     : out_(std::move(out)), columns_(columns > 0 ? columns : 80), rows_(rows > 0 ? rows : 25) {}
 
-std::string_view TerminalRenderer::restoreSequence() {
-  return "\x1b[0m\x1b[?25h\x1b[?7h";
-}
-
 void TerminalRenderer::flush(Screen& screen) {
   if (finished_) return;
   collect(screen);

@@ -14,6 +14,11 @@
 
 namespace vossik {
 
+// The bytes that put back what the renderer changed: default colours, the
+// cursor shown, autowrap on. Safe to send more than once, and a plain array
+// so that a signal handler can write it.
+inline constexpr char kTerminalRestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[?7h";
+
 class TerminalRenderer : public ScreenSink {
  public:
   // `out` receives the bytes to send; `columns` and `rows` are the
@@ -29,9 +34,7 @@ class TerminalRenderer : public ScreenSink {
   // A new terminal size: forget what it shows and repaint at the next flush.
   void resize(int columns, int rows);
 
-  // The bytes that restore the terminal: default colours, cursor shown,
-  // autowrap on. Safe to send more than once.
-  static std::string_view restoreSequence();
+  static std::string_view restoreSequence() { return kTerminalRestoreSequence; }
 
  private:
   struct Shown {

@@ -22,7 +22,6 @@ class TextReader {
   // "read SHOWN".
   TextReader(Files& files, std::string name, std::string shownName);
 
-  const std::string& shownName() const { return shownName_; }
   // The next character, or 26 at the end; take() also moves past it, except
   // at the end, where the position stays.
   int peek() const;

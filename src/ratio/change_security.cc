@@ -8,24 +8,25 @@
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/decimal.h"
+#include "util/colours.h"
 
 namespace vossik {
 
 namespace {
 
-constexpr int kPromptColour = 14;
-constexpr int kTypedColour = 11;
-constexpr int kAnswerColour = 15;
-constexpr int kNewLevelColour = 143;  // white, blinking
+constexpr int kPromptColour = kYellow;
+constexpr int kTypedColour = kLightCyan;
+constexpr int kAnswerColour = kWhite;
+constexpr int kNewLevelColour = kBlink + kWhite;
 
 // The dialogue box on magenta with a black shadow down and to the right.
 // The box's window stays set, so clearing the screen clears only the box.
 void drawBox(Console& console) {
   console.window(17, 8, 67, 13);
-  console.textBackground(0);
+  console.textBackground(kBlack);
   console.clrScr();
   console.window(15, 7, 65, 12);
-  console.textBackground(5);
+  console.textBackground(kMagenta);
   console.textColor(kPromptColour);
   console.clrScr();
 }
@@ -53,10 +54,10 @@ char upperKey(uint8_t key) {
 
 void changeSecurityLevels(RunContext& run) {
   Console& console = run.console;
-  console.textBackground(1);
+  console.textBackground(kBlue);
   console.clrScr();
   console.gotoXY(9, 5);
-  console.textColor(15);
+  console.textColor(kWhite);
   console.write("Vossik - Change Security Levels");
   drawBox(console);
   console.writeLine();
@@ -66,7 +67,7 @@ void changeSecurityLevels(RunContext& run) {
   if (upperKey(console.readKey()) == 'Y') {
     for (;;) {
       console.fullWindow();
-      console.textBackground(1);
+      console.textBackground(kBlue);
       console.clrScr();
       drawBox(console);
 
@@ -122,8 +123,8 @@ void changeSecurityLevels(RunContext& run) {
   }
 
   console.fullWindow();
-  console.textBackground(0);
-  console.textColor(15);
+  console.textBackground(kBlack);
+  console.textColor(kWhite);
 }
 
 }  // namespace vossik

@@ -13,18 +13,13 @@
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
+#include "util/colours.h"
 #include "util/file_presence.h"
 #include "util/text.h"
 
 namespace vossik {
 
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kBlack = 0;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-constexpr int kBlinkingYellow = 142;
 
 // Truncating division of a counter by a ratios.cfg divisor, in 64 bits so
 // that no quotient overflows.
@@ -125,7 +120,7 @@ void checkRatios(RunContext& run) {
   console.textBackground(kBlue);
   console.textColor(kWhite);
   console.gotoXY(33, 10);
-  console.textColor(kBlinkingYellow);
+  console.textColor(kBlink + kYellow);
   console.write("Checking Ratio info!");
 
   std::unique_ptr<RosterFile> roster;

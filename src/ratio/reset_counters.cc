@@ -5,6 +5,7 @@
 #include "board/host_user_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
+#include "util/colours.h"
 
 namespace vossik {
 
@@ -12,8 +13,8 @@ void resetAllCounters(RunContext& run) {
   Console& console = run.console;
   console.clrScr();
   console.window(15, 7, 65, 13);
-  console.textBackground(1);
-  console.textColor(15);
+  console.textBackground(kBlue);
+  console.textColor(kWhite);
   console.clrScr();
   console.writeLine();
   console.writeLine("      Reset All Users Info to 0 ?");

@@ -10,6 +10,7 @@
 #include "board/site_config.h"
 #include "platform/console.h"
 #include "roster/enrolment.h"
+#include "util/colours.h"
 
 namespace vossik {
 
@@ -18,8 +19,6 @@ namespace {
 constexpr int kMessageColumn = 15;
 constexpr int kCheckRow = 13;
 constexpr int kResultRow = 14;
-constexpr int kBlinkingYellow = 142;
-constexpr int kWhite = 15;
 constexpr int kResultPauseMs = 500;
 
 }  // namespace
@@ -27,7 +26,7 @@ constexpr int kResultPauseMs = 500;
 void addNewMembers(RunContext& run) {
   Console& console = run.console;
   console.gotoXY(kMessageColumn, kCheckRow);
-  console.textColor(kBlinkingYellow);
+  console.textColor(kBlink + kYellow);
   console.write("Checking for New Members!");
   // A large board takes a while: let the sysop see the message meanwhile.
   console.flush();

@@ -10,6 +10,7 @@
 #include "board/site_config.h"
 #include "platform/console.h"
 #include "roster/enrolment.h"
+#include "util/colours.h"
 
 namespace vossik {
 
@@ -22,7 +23,7 @@ constexpr int kMessageRow = 11;
 
 void createRoster(RunContext& run) {
   Console& console = run.console;
-  console.textColor(14);
+  console.textColor(kYellow);
   console.gotoXY(kMessageColumn, kMessageRow);
   console.write("Creating Membership List");
   // A large board takes a while: let the sysop see the message meanwhile.

@@ -7,6 +7,7 @@
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
+#include "util/colours.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -17,8 +18,6 @@ constexpr int kMessageColumn = 15;
 constexpr int kProgressRow = 9;
 constexpr int kResultRow = 10;
 constexpr int kResultWidth = 28;
-constexpr int kWhite = 15;
-constexpr int kYellow = 14;
 // The expired members leave through the purge of marked records; the name
 // it is given also goes, in any letter case.
 constexpr const char* kPurgeName = "0";

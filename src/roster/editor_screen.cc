@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "util/colours.h"
 
 namespace vossik {
 
@@ -53,18 +54,18 @@ constexpr int kBoxTopRow = 6;
 }  // namespace
 
 void setBoxColours(Console& console) {
-  console.textBackground(1);
-  console.textColor(14);
+  console.textBackground(kBlue);
+  console.textColor(kYellow);
 }
 
 void setShadowColours(Console& console) {
-  console.textBackground(0);
-  console.textColor(8);
+  console.textBackground(kBlack);
+  console.textColor(kDarkGrey);
 }
 
 void drawEditorScreen(Console& console) {
-  console.textColor(14);
-  console.textBackground(1);
+  console.textColor(kYellow);
+  console.textBackground(kBlue);
   console.clrScr();
   // The twenty-fifth line ends past the bottom-right corner and scrolls the
   // screen up by one, which leaves the bottom row blank.

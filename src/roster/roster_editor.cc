@@ -13,6 +13,7 @@
 #include "platform/run_error.h"
 #include "platform/speaker.h"
 #include "roster/roster_print.h"
+#include "util/colours.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -90,9 +91,9 @@ void show(Console& console, const ValueArea& area, long number) {
 
 void writeCommandLine(Console& console, int row, const std::vector<std::string>& pieces) {
   console.gotoXY(1, row);
-  console.textBackground(7);
+  console.textBackground(kLightGrey);
   for (size_t i = 0; i < pieces.size(); ++i) {
-    console.textColor(i % 2 == 0 ? 4 : 0);
+    console.textColor(i % 2 == 0 ? kRed : kBlack);
     console.write(pieces[i]);
   }
 }
@@ -100,7 +101,7 @@ void writeCommandLine(Console& console, int row, const std::vector<std::string>&
 // The prompt window over the prompt bar, blue and cleared.
 void openPromptWindow(Console& console) {
   console.window(5, 21, 35, 23);
-  console.textBackground(1);
+  console.textBackground(kBlue);
   console.clrScr();
 }
 
@@ -126,20 +127,20 @@ void showValues(Console& console, const MemberRecord& member, int64_t index) {
 // prompt bar.
 void display(RunContext& run, RosterFile& roster) {
   Console& console = run.console;
-  console.textColor(15);
-  console.textBackground(1);
+  console.textColor(kWhite);
+  console.textBackground(kBlue);
   for (const ValueArea& area : kValueAreas) blank(console, area);
   drawPromptBar(console);
   // A search leaves the index one past the member it found.
   if (upperCase(std::string(1, static_cast<char>(run.editorLastKey))) == "F") --run.editorIndex;
   const MemberRecord& member = roster.read(run.editorIndex);
-  console.textColor(15);
-  console.textBackground(1);
+  console.textColor(kWhite);
+  console.textBackground(kBlue);
   showValues(console, member, run.editorIndex);
   writeCommandLine(console, 1, kCommandLine1);
   writeCommandLine(console, 2, kCommandLine2);
-  console.textColor(15);
-  console.textBackground(1);
+  console.textColor(kWhite);
+  console.textBackground(kBlue);
 }
 
 // The command of a plain key, if it is one.
@@ -193,8 +194,8 @@ Command waitForCommand(RunContext& run, RosterFile& roster) {
 
 [[noreturn]] void quit(Console& console, RosterFile& roster) {
   roster.close();
-  console.textColor(15);
-  console.textBackground(0);
+  console.textColor(kWhite);
+  console.textBackground(kBlack);
   console.clrScr();
   throw RunEnded(0);
 }
@@ -206,14 +207,14 @@ Command waitForCommand(RunContext& run, RosterFile& roster) {
 void findMember(RunContext& run, RosterFile& roster) {
   Console& console = run.console;
   openPromptWindow(console);
-  console.textColor(15);
+  console.textColor(kWhite);
   console.writeLine("        Which Member ");
   console.write("  ?");
-  console.textColor(11);
+  console.textColor(kLightCyan);
   const std::string wanted = upperCase(capLength(console.readLine(), MemberRecord::kNameLength));
   console.fullWindow();
   drawPromptBar(console);
-  console.textColor(14);
+  console.textColor(kYellow);
 
   for (int64_t index = 0; index < roster.count(); ++index) {
     if (upperCase(roster.read(index).name()) == wanted) {
@@ -223,9 +224,9 @@ void findMember(RunContext& run, RosterFile& roster) {
   }
   openPromptWindow(console);
   console.writeLine();
-  console.textColor(142);
+  console.textColor(kBlink + kYellow);
   console.writeLine("          Not Found ");
-  console.textColor(14);
+  console.textColor(kYellow);
   console.fullWindow();
   run.speaker.play(kNotFoundTones);
   console.delay(kNotFoundPause);
@@ -236,14 +237,14 @@ void editDaysLeft(RunContext& run, RosterFile& roster) {
   Console& console = run.console;
   MemberRecord& member = roster.read(run.editorIndex);
   openPromptWindow(console);
-  console.textColor(14);
+  console.textColor(kYellow);
   console.writeLine("         Enter Days Left: ");
   console.write("         ? ");
-  console.textColor(11);
+  console.textColor(kLightCyan);
   int days = console.readNumber("read days left");
   console.fullWindow();
-  console.textBackground(1);
-  console.textColor(14);
+  console.textBackground(kBlue);
+  console.textColor(kYellow);
   const int before = member.daysLeft();
   member.setDaysLeft(static_cast<int16_t>(days));
   roster.write(run.editorIndex);
@@ -280,7 +281,7 @@ void deleteMember(RunContext& run, RosterFile& roster) {
     if (answer == 'Y' || answer == 'y' || answer == 'N' || answer == 'n') break;
   }
   drawPromptBar(console);
-  console.textBackground(1);
+  console.textBackground(kBlue);
   if (answer == 'N' || answer == 'n') {
     roster.close();
     return;
@@ -304,8 +305,8 @@ void deleteMember(RunContext& run, RosterFile& roster) {
 }  // namespace
 
 void drawPromptBar(Console& console) {
-  console.textColor(14);
-  console.textBackground(1);
+  console.textColor(kYellow);
+  console.textBackground(kBlue);
   for (int row = 21; row <= 23; ++row) {
     console.gotoXY(3, row);
     console.write(std::string(35, kLightShade));
@@ -345,8 +346,8 @@ void editRoster(RunContext& run) {
 }
 
 void showEmptyRoster(Console& console) {
-  console.textBackground(0);
-  console.textColor(15);
+  console.textBackground(kBlack);
+  console.textColor(kWhite);
   console.clrScr();
   console.gotoXY(25, 10);
   console.writeLine("Sorry, Member Roster is Empty");

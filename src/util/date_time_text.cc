@@ -7,12 +7,12 @@ namespace {
 const char* const kDayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
                                  "THURSDAY", "FRIDAY", "SATURDAY"};
 
+}  // namespace
+
 std::string twoDigits(int value) {
   std::string digits = std::to_string(value);
   return digits.size() == 1 ? "0" + digits : digits;
 }
-
-}  // namespace
 
 std::string dateText(const LocalTime& time) {
   return std::string(kDayNames[time.weekday % 7]) + " " + twoDigits(time.month) + "-" + twoDigits(time.day) +

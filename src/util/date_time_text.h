@@ -7,6 +7,9 @@
 
 namespace vossik {
 
+// A value of 0 to 9 with a leading zero; larger values as they are.
+std::string twoDigits(int value);
+
 // "WEDNESDAY 01-08-1992": the weekday in capitals, MM-DD-YYYY.
 std::string dateText(const LocalTime& time);
 // "9:07 AM", "11:59 PM". From noon to 12:59 and from midnight to 0:59 the

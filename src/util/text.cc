@@ -1,12 +1,11 @@
 #include "util/text.h"
 
+#include "platform/dos_path.h"
+
 namespace vossik {
 
 std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return result;
+  return foldAsciiCase(text);
 }
 
 std::string trimAtNul(std::string_view field) {

@@ -62,7 +62,6 @@ TEST_F(PackRosterTest, PurgeKeepsSurvivorsInOrderByteForByteAndTheOldRosterAsBac
   // Handed back open for update on the new roster, at record 0.
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->count(), 3);
-  EXPECT_EQ(file->position(), 0);
   file->read(1).setDaysLeft(77);
   file->write(1);
   file->close();
