@@ -5,6 +5,7 @@
 #include "app/daily_event.h"
 #include "app/help_screens.h"
 #include "app/startup_banner.h"
+#include "board/log_phrases.h"
 #include "board/notice_files.h"
 #include "board/notice_templates.h"
 #include "board/ratio_settings.h"
@@ -187,7 +188,7 @@ int runProgram(Platform& platform, const std::string& firstParameter) {
   } catch (const RunEnded& end) {
     exitCode = end.exitCode();
   } catch (const RunError& error) {
-    run.log.write("run-time error " + std::to_string(error.code()) + " at " + error.place());
+    run.log.write(runErrorLogLine(error.code(), error.place()));
     run.console.showRunError(error.what());
     exitCode = error.code();
   } catch (const BreakRequested&) {

@@ -48,8 +48,4 @@ void ChangeLog::write(std::string_view event) {
   if (int error = file_->writeAt(0, bytes)) fail(error, "write");
 }
 
-std::string userPhrase(long userIndex, std::string_view name) {
-  return "user " + std::to_string(userIndex + 1) + " " + std::string(name);
-}
-
 }  // namespace vossik

@@ -48,7 +48,4 @@ class ChangeLog {
   std::string firstFailure_;
 };
 
-// "user 12 John Smith": a user by his number on the board (index + 1).
-std::string userPhrase(long userIndex, std::string_view name);
-
 }  // namespace vossik

@@ -1,6 +1,5 @@
 #include "board/notice_files.h"
 
-#include "board/host_user_file.h"
 #include "board/notice_templates.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
@@ -37,25 +36,14 @@ void NoticeSlotTable::set(size_t slot, NoticeSlot entry) {
   slots_[slot] = std::move(entry);
 }
 
-std::optional<int> recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots,
-                                int userNumber, int newSecurity, NoticeKind kind, size_t slot,
-                                HostUserBackup* backup) {
-  std::optional<int> previousLevel;
-  if (newSecurity > 0) {
-    HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
-    HostUserRecord record = users.read(userNumber);
-    previousLevel = record.securityLevel();
-    record.setSecurityLevel(static_cast<int16_t>(newSecurity));
-    users.write(userNumber, record);
-    users.close();
-  }
+void recordNotice(NoticeSlotTable& slots, size_t slot, int userNumber, NoticeKind kind) {
   const std::string number = std::to_string(userNumber + 1);
   slots.set(slot, NoticeSlot{kind, number + ".ans", kind, number + ".bbs"});
-  return previousLevel;
 }
 
-void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
-                      const NoticeSlotTable& slots, const NoticeTemplates& templates) {
+std::vector<WrittenNotice> writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
+                                            const NoticeSlotTable& slots, const NoticeTemplates& templates) {
+  std::vector<WrittenNotice> written;
   console.gotoXY(kLabelColumn, kAnsRow);
   console.write("Creating File: ");
   console.gotoXY(kLabelColumn, kBbsRow);
@@ -84,7 +72,9 @@ void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDire
     console.gotoXY(kPathColumn, kBbsRow);
     console.writeData(upperCase(bbsPath));
     console.textColor(kWhite);
+    written.push_back(WrittenNotice{index, entry.ansKind, entry.ansName, entry.bbsName});
   }
+  return written;
 }
 
 }  // namespace vossik

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "board/host_user_file.h"
+#include "board/log_phrases.h"
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/decimal.h"
@@ -107,9 +108,8 @@ void changeSecurityLevels(RunContext& run) {
       } while (answer != 'Y' && answer != 'N' && answer != 'Q');
       if (answer == 'Q') return;
       if (answer == 'Y') {
-        int64_t changed = rewriteAllHostUsers(run.files, oldLevel, newLevel, 'a', &run.hostBackup);
-        run.log.write("security level " + std::to_string(oldLevel) + " changed to " +
-                      std::to_string(newLevel) + " for " + std::to_string(changed) + " users");
+        int64_t changed = changeAllSecurityLevels(run.files, oldLevel, newLevel, &run.hostBackup);
+        run.log.write(levelChangeLine(oldLevel, newLevel, changed));
       }
 
       console.clrScr();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/host_user_file.h"
+#include "board/log_phrases.h"
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "util/colours.h"
@@ -24,8 +25,7 @@ void resetAllCounters(RunContext& run) {
   for (;;) {
     uint8_t key = console.readKey();
     if (key == 'Y' || key == 'y') {
-      int64_t changed = rewriteAllHostUsers(run.files, 0, 0, 'R', &run.hostBackup);
-      run.log.write("activity counters of " + std::to_string(changed) + " users reset to 0");
+      run.log.write(countersResetLine(resetAllActivityCounters(run.files, &run.hostBackup)));
       return;
     }
     if (key == 'N' || key == 'n' || key == 'Q' || key == 'q') return;

@@ -55,15 +55,16 @@ TEST(DailyEvent, CountsDownWarnsExpiresWritesNoticesThenEnrols) {
   EXPECT_EQ(board.dir.read("bbs/display/6.bbs"), templateText(fake, 4));
   for (const char* none : {"2.ans", "3.ans", "4.ans"})
     EXPECT_FALSE(board.dir.exists(std::string("bbs/display/") + none));
+  // Each warning is logged once its two files are written.
   EXPECT_EQ(board.dir.read("vossik.log"),
-            "2026-12-22 09:30 daily first warning for member 1, user 1 Ann Lee (7 days left), notice files "
-            "1.ans and 1.bbs\n"
             "2026-12-22 09:30 daily membership of member 2, user 2 Bob Ray expired: level 20 -> 10\n"
             "2026-12-22 09:30 daily membership of member 3, user 3 Cy Fox expired: level kept\n"
-            "2026-12-22 09:30 daily second warning for member 4, user 6 Fay Elm (2 days left), notice files "
-            "6.ans and 6.bbs\n"
             "2026-12-22 09:30 daily removed member 2, user 2 Bob Ray from the roster: expired\n"
             "2026-12-22 09:30 daily removed member 3, user 3 Cy Fox from the roster: expired\n"
+            "2026-12-22 09:30 daily first warning for member 1, user 1 Ann Lee (7 days left), notice files "
+            "1.ans and 1.bbs\n"
+            "2026-12-22 09:30 daily second warning for member 4, user 6 Fay Elm (2 days left), notice files "
+            "6.ans and 6.bbs\n"
             "2026-12-22 09:30 daily enrolled user 3 Cy Fox as member 3 (level 30, 90 days)\n"
             "2026-12-22 09:30 daily enrolled user 4 Dee Dawn as member 4 (level 20, 30 days)\n");
 

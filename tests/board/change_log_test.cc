@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/log_phrases.h"
 #include "platform/run_error.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"

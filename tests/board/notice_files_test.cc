@@ -40,19 +40,17 @@ struct NoticeFilesTest : ::testing::Test {
   NoticeSlotTable slots;
   NoticeTemplates templates = sampleTemplates();
 
-  void record(int userNumber, int newSecurity, NoticeKind kind, size_t slot) {
-    recordNotice(p.files, "bbs", slots, userNumber, newSecurity, kind, slot);
-  }
-  void write(const std::string& bbsDirectory = "bbs") {
-    writeNoticeFiles(p.console, p.files, bbsDirectory, slots, templates);
+  void record(int userNumber, NoticeKind kind, size_t slot) { recordNotice(slots, slot, userNumber, kind); }
+  std::vector<WrittenNotice> write(const std::string& bbsDirectory = "bbs") {
+    return writeNoticeFiles(p.console, p.files, bbsDirectory, slots, templates);
   }
   std::string display(const std::string& name) const { return board.dir.read("bbs/display/" + name); }
   bool exists(const std::string& name) const { return board.dir.exists("bbs/display/" + name); }
 };
 
 TEST_F(NoticeFilesTest, WritesBothFilesNamedAfterTheUsersNumber) {
-  record(41, 0, NoticeKind::First, 0);
-  record(6, 0, NoticeKind::Second, 3);
+  record(41, NoticeKind::First, 0);
+  record(6, NoticeKind::Second, 3);
   EXPECT_EQ(slots.at(0).ansName, "42.ans");
   EXPECT_EQ(slots.at(0).bbsName, "42.bbs");
   EXPECT_EQ(slots.at(0).bbsKind, NoticeKind::First);
@@ -75,7 +73,7 @@ TEST_F(NoticeFilesTest, WritesBothFilesNamedAfterTheUsersNumber) {
 }
 
 TEST_F(NoticeFilesTest, NothingRecordedShowsOnlyTheLabels) {
-  record(3, 0, NoticeKind::None, 0);
+  record(3, NoticeKind::None, 0);
   p.console.textColor(7);
   write();
   EXPECT_EQ(testing::rowTrimmed(p.screen(), 11), std::string(14, ' ') + "Creating File:");
@@ -88,7 +86,7 @@ TEST_F(NoticeFilesTest, NothingRecordedShowsOnlyTheLabels) {
 TEST_F(NoticeFilesTest, ExistingFilesAreAppendedToUnderTheirOwnSpelling) {
   board.dir.write("bbs/display/42.ANS", "old ansi\r\n");
   board.dir.write("bbs/display/42.BBS", "old plain\r\n");
-  record(41, 0, NoticeKind::First, 0);
+  record(41, NoticeKind::First, 0);
   write();
   write();
   EXPECT_EQ(display("42.ANS"), "old ansi\r\n" + kFirstAns + kFirstAns);
@@ -99,39 +97,23 @@ TEST_F(NoticeFilesTest, ExistingFilesAreAppendedToUnderTheirOwnSpelling) {
 
 TEST_F(NoticeFilesTest, AMissingAnsiFileReplacesThePlainOne) {
   board.dir.write("bbs/display/42.bbs", "lost\r\n");
-  record(41, 0, NoticeKind::First, 0);
+  record(41, NoticeKind::First, 0);
   write();
   EXPECT_EQ(display("42.ans"), kFirstAns);
   EXPECT_EQ(display("42.bbs"), kFirstBbs);
 }
 
-TEST_F(NoticeFilesTest, AnExpiredEntryChangesTheHostLevelAtOnceAndWritesNoFile) {
-  board.writeUsers(std::vector<UserSpec>{{"Ann", 20}, {"Bob", 20}, {"Cy", 20}});
-  std::vector<uint8_t> original = board.usersBytes();
-  std::vector<HostUserRecord> expected = board.readUsers();
-  expected[1].setSecurityLevel(10);
-  HostUserBackup backup(p.files);
-  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 1, 10, NoticeKind::Expired, 0, &backup), 20);
-  EXPECT_EQ(board.readUsers(), expected);
-  EXPECT_EQ(board.dir.readBytes("users.bak"), original);
-  write();
+TEST_F(NoticeFilesTest, AnExpiredEntryWritesNoFile) {
+  record(2, NoticeKind::Expired, 1);
+  EXPECT_EQ(slots.at(1).ansKind, NoticeKind::Expired);
+  EXPECT_EQ(slots.at(1).ansName, "3.ans");
+  EXPECT_TRUE(write().empty());
   EXPECT_EQ(p.files.callCount(FileCall::Open, "display"), 0);
 }
 
-TEST_F(NoticeFilesTest, NoLevelAboveZeroNeverOpensTheHostFile) {
-  // There is no users.dat at all: opening it would fail.
-  HostUserBackup backup(p.files);
-  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 1, 0, NoticeKind::Expired, 0, &backup), std::nullopt);
-  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 2, -5, NoticeKind::Expired, 1, &backup), std::nullopt);
-  EXPECT_EQ(p.files.callCount(FileCall::Open, "users.dat"), 0);
-  EXPECT_FALSE(backup.taken());
-  EXPECT_EQ(slots.at(1).ansKind, NoticeKind::Expired);
-  EXPECT_EQ(slots.at(1).ansName, "3.ans");
-}
-
 TEST_F(NoticeFilesTest, TheLaterRecordOfASlotWins) {
-  record(41, 0, NoticeKind::First, 0);
-  record(9, 0, NoticeKind::Second, 0);
+  record(41, NoticeKind::First, 0);
+  record(9, NoticeKind::Second, 0);
   write();
   EXPECT_FALSE(exists("42.ans"));
   EXPECT_FALSE(exists("42.bbs"));
@@ -140,45 +122,16 @@ TEST_F(NoticeFilesTest, TheLaterRecordOfASlotWins) {
 }
 
 TEST_F(NoticeFilesTest, EverySlotSetIsWrittenHoweverHigh) {
-  record(899, 0, NoticeKind::First, 900);
-  record(31999, 0, NoticeKind::Second, 31999);
+  record(899, NoticeKind::First, 900);
+  record(31999, NoticeKind::Second, 31999);
   write();
   EXPECT_EQ(display("900.ans"), kFirstAns);
   EXPECT_EQ(display("32000.bbs"), kSecondBbs);
 }
 
-struct FailureCase {
-  const char* label;
-  int userNumber;
-  int newSecurity;
-  std::string bbsDirectory;
-  int code;
-  std::string place;
-};
-
-TEST_F(NoticeFilesTest, HostFileFailuresEndTheRun) {
-  board.writeUsers(std::vector<UserSpec>{{"Ann", 20}, {"Bob", 20}});
-  board.dir.makeDirectory("empty/mwork");
-  const std::vector<FailureCase> cases = {
-      {"no record of that number", 5, 10, "bbs", kDiskReadError, "read record 5 of bbs/mwork/users.dat"},
-      {"no host user file", 0, 10, "empty", kFileNotFound, "open empty/mwork/users.dat"},
-      {"no BBS directory", 0, 10, "elsewhere", kPathNotFound, "open elsewhere/mwork/users.dat"},
-  };
-  for (const FailureCase& c : cases) {
-    try {
-      recordNotice(p.files, c.bbsDirectory, slots, c.userNumber, c.newSecurity, NoticeKind::Expired, 0);
-      ADD_FAILURE() << c.label << ": no error";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.code(), c.code) << c.label;
-      EXPECT_EQ(error.place(), c.place) << c.label;
-    }
-    EXPECT_EQ(slots.at(0).ansKind, NoticeKind::None) << c.label;
-  }
-}
-
 TEST_F(NoticeFilesTest, NoDisplayDirectoryEndsTheRun) {
   board.dir.makeDirectory("other");
-  record(41, 0, NoticeKind::First, 0);
+  record(41, NoticeKind::First, 0);
   try {
     write("other");
     FAIL() << "no error";
@@ -190,8 +143,8 @@ TEST_F(NoticeFilesTest, NoDisplayDirectoryEndsTheRun) {
 
 TEST_F(NoticeFilesTest, APresentAnsiFileWithoutItsPlainFileEndsTheRunUnchanged) {
   board.dir.write("bbs/display/42.ans", "old ansi\r\n");
-  record(0, 0, NoticeKind::Second, 0);
-  record(41, 0, NoticeKind::First, 1);
+  record(0, NoticeKind::Second, 0);
+  record(41, NoticeKind::First, 1);
   try {
     write();
     FAIL() << "no error";

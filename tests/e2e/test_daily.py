@@ -119,9 +119,9 @@ class Daily(BoardTest):
         self.assert_notice(self.notice(42), ["first"], [1])
         self.assertEqual(self.read("bbs/mwork/users.dat"), host)
         self.assertEqual(self.log(), "".join(stamp(1) + line + "\n" for line in [
-            "first warning for member 1, user 42 Ann Lee (7 days left), notice files 42.ans and 42.bbs",
             "membership of member 2, user 2 Bob Ray expired: level kept",
             "removed member 2, user 2 Bob Ray from the roster: expired",
+            "first warning for member 1, user 42 Ann Lee (7 days left), notice files 42.ans and 42.bbs",
             "enrolled user 2 Bob Ray as member 3 (level 30, 90 days)",
             "enrolled user 3 Cy Fox as member 4 (level 20, 30 days)",
         ]))

@@ -223,11 +223,18 @@ TEST_F(CheckRatiosRun, AdjustsTheUsersInRangeOnly) {
   EXPECT_EQ(board.dir.readBytes("users.bak"), before);
   // Only the three changed records were written.
   EXPECT_EQ(fake.files.callCount(FileCall::Write, "users.dat"), 3);
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            "2026-12-22 09:30 /5 raised user 2 Low End from level 10 to 15 (M1)",
-                            "2026-12-22 09:30 /5 lowered user 5 Floor from level 12 to 10 (M3)",
-                            "2026-12-22 09:30 /5 raised user 6 Ceiling from level 98 to 100 (M1)",
-                        }));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{
+                "2026-12-22 09:30 /5 raised user 2 Low End from level 10 to 15 (M1)",
+                "2026-12-22 09:30 /5 lowered user 5 Floor from level 12 to 10 (M3)",
+                "2026-12-22 09:30 /5 raised user 6 Ceiling from level 98 to 100 (M1)",
+                "2026-12-22 09:30 /5 raised-level notice for user 2 Low End, notice files 2.ans "
+                "and 2.bbs",
+                "2026-12-22 09:30 /5 lowered-level notice for user 5 Floor, notice files 5.ans and "
+                "5.bbs",
+                "2026-12-22 09:30 /5 raised-level notice for user 6 Ceiling, notice files 6.ans "
+                "and 6.bbs",
+            }));
   // Notices named after the user's number on the board, raised from the
   // ratioup templates, lowered from ratiodn.
   EXPECT_EQ(board.dir.read("bbs/display/2.ans"), templateText(1));
@@ -290,6 +297,10 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
   EXPECT_EQ(logLines(), (std::vector<std::string>{
                             "2026-12-22 09:30 /5 raised user 1 Ann Lee from level 20 to 25 (M1)",
                             "2026-12-22 09:30 /5 lowered user 2 Bob Ray from level 20 to 15 (M2)",
+                            "2026-12-22 09:30 /5 raised-level notice for user 1 Ann Lee, notice files 1.ans "
+                            "and 1.bbs",
+                            "2026-12-22 09:30 /5 lowered-level notice for user 2 Bob Ray, notice files 2.ans "
+                            "and 2.bbs",
                             "2026-12-22 09:30 /5 removed member 2, user 1 Ann Lee from the roster: level "
                             "changed by the ratio check",
                             "2026-12-22 09:30 /5 removed member 3, user 2 Bob Ray from the roster: level "

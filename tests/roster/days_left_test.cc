@@ -49,6 +49,12 @@ struct Countdown {
     roster.close();
     updateDaysLeft(run);
   }
+  // What the daily event does next: the notice files, then their warnings
+  // in the log.
+  void writeNotices() {
+    logMemberWarnings(run,
+                      writeNoticeFiles(fake.console, fake.files, "bbs", *run.noticeSlots, run.templates));
+  }
   NoticeKind kind(size_t slot) const { return run.noticeSlots->at(slot).ansKind; }
 
   FakePlatform fake;
@@ -171,6 +177,7 @@ TEST(UpdateDaysLeft, TheThreeTestsInOrderOnTheDaysAsLoaded) {
         {TempBoard::member(1, "Bob Ray", c.days, 20, c.dropTo), TempBoard::member(0, "Ann Lee", 50)});
     Countdown countdown(board, c.firstWarning, c.secondWarning);
     countdown();
+    countdown.writeNotices();
 
     EXPECT_EQ(countdown.kind(0), c.kind);
     EXPECT_EQ(countdown.kind(1), NoticeKind::None);
