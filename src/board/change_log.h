@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ class ChangeLog {
   // start() nothing is written. Each line goes to the file in one write, so
   // a run that fails later keeps it.
   void write(std::string_view event);
+
+  // The time ("HH:MM") of the latest line logged on this run's date by the
+  // same command whose event begins with `eventStart`, or nothing. Reads the
+  // log back from its end only as far as the lines of this date go; a log
+  // that cannot be read counts as holding no such line.
+  std::optional<std::string> lastToday(std::string_view eventStart);
 
   // How many lines could not be written; and the first failure, as a
   // run-time error line, for the single warning at the end of the run.

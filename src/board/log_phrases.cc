@@ -28,6 +28,11 @@ const char* reasonText(RemovalReason reason) {
   return "";
 }
 
+// "1 enrolled", "2 notice files": a count and its noun.
+std::string count(int64_t value, std::string_view one, std::string_view many) {
+  return number(value) + " " + std::string(value == 1 ? one : many);
+}
+
 std::string noticeFilesPhrase(std::string_view ansName, std::string_view bbsName) {
   return "notice files " + std::string(ansName) + " and " + std::string(bbsName);
 }
@@ -109,11 +114,55 @@ std::string daysLeftChangeLine(int64_t memberIndex, int64_t userIndex, std::stri
 
 std::string levelChangeLine(int oldLevel, int newLevel, int64_t users) {
   return "security level " + std::to_string(oldLevel) + " changed to " + std::to_string(newLevel) + " for " +
-         number(users) + " users";
+         count(users, "user", "users");
 }
 
 std::string countersResetLine(int64_t users) {
-  return "activity counters of " + number(users) + " users reset to 0";
+  return "activity counters of " + count(users, "user", "users") + " reset to 0";
+}
+
+std::string dailySummaryLine(const DailySummary& s) {
+  return "daily: " + number(s.countedDown) + " counted down, " +
+         count(s.firstWarnings, "first warning", "first warnings") + ", " +
+         count(s.secondWarnings, "second warning", "second warnings") + ", " + number(s.expired) +
+         " expired (" + count(s.levelsDropped, "level dropped", "levels dropped") + "), " +
+         number(s.removed) + " removed, " + number(s.enrolled) + " enrolled, " +
+         count(s.noticeFiles, "notice file", "notice files");
+}
+
+std::string ratioSummaryLine(const RatioSummary& s) {
+  return "/5: " + count(s.checked, "user checked", "users checked") + ", " + number(s.raised) + " raised, " +
+         number(s.lowered) + " lowered, " + number(s.removed) + " removed from the roster, " +
+         count(s.noticeFiles, "notice file", "notice files");
+}
+
+std::string enrolmentSummaryLine(std::string_view command, int64_t enrolled) {
+  return std::string(command) + ": " + number(enrolled) + " enrolled";
+}
+
+std::string verifySummaryLine(int64_t renumbered, int64_t removed) {
+  return "/4: " + count(renumbered, "user number changed", "user numbers changed") + ", " + number(removed) +
+         " removed from the roster";
+}
+
+std::string editorSummaryLine(int64_t daysLeftChanged, int64_t deleted, int64_t removed) {
+  return "/3: " + number(daysLeftChanged) + " days left changed, " + number(deleted) + " deleted, " +
+         number(removed) + " removed from the roster";
+}
+
+std::string levelChangesSummaryLine(int64_t changes, int64_t usersChanged) {
+  return "/6: " + count(changes, "level change", "level changes") + ", " +
+         count(usersChanged, "user changed", "users changed");
+}
+
+std::string resetSummaryLine(std::optional<int64_t> usersChanged) {
+  if (!usersChanged) return "/7: nothing reset";
+  return "/7: counters of " + count(*usersChanged, "user", "users") + " reset";
+}
+
+std::string dailyAgainLine(std::string_view earlierTime) {
+  return "the daily event already ran today at " + std::string(earlierTime) +
+         "; members were counted down again";
 }
 
 std::string runErrorLogLine(int code, std::string_view place) {

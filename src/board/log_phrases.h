@@ -71,6 +71,48 @@ std::string daysLeftChangeLine(int64_t memberIndex, int64_t userIndex, std::stri
 std::string levelChangeLine(int oldLevel, int newLevel, int64_t users);
 // "activity counters of 12 users reset to 0".
 std::string countersResetLine(int64_t users);
+// The summary that ends the log of every run that reached its command: the
+// command and its counts, also when they are all 0, so that the log shows
+// each run.
+struct DailySummary {
+  int64_t countedDown = 0;
+  int64_t firstWarnings = 0;
+  int64_t secondWarnings = 0;
+  int64_t expired = 0;
+  int64_t levelsDropped = 0;
+  int64_t removed = 0;
+  int64_t enrolled = 0;
+  int64_t noticeFiles = 0;
+};
+// "daily: 21856 counted down, 9 first warnings, 3 second warnings, 2 expired
+// (2 levels dropped), 4 removed, 1 enrolled, 24 notice files".
+std::string dailySummaryLine(const DailySummary& summary);
+struct RatioSummary {
+  int64_t checked = 0;
+  int64_t raised = 0;
+  int64_t lowered = 0;
+  int64_t removed = 0;
+  int64_t noticeFiles = 0;
+};
+// "/5: 1200 users checked, 19 raised, 7 lowered, 26 removed from the roster,
+// 52 notice files".
+std::string ratioSummaryLine(const RatioSummary& summary);
+// "/1: 40 enrolled", "/2: 1 enrolled".
+std::string enrolmentSummaryLine(std::string_view command, int64_t enrolled);
+// "/4: 3 user numbers changed, 2 removed from the roster".
+std::string verifySummaryLine(int64_t renumbered, int64_t removed);
+// "/3: 2 days left changed, 1 deleted, 2 removed from the roster".
+std::string editorSummaryLine(int64_t daysLeftChanged, int64_t deleted, int64_t removed);
+// "/6: 2 level changes, 14 users changed".
+std::string levelChangesSummaryLine(int64_t changes, int64_t usersChanged);
+// "/7: counters of 40 users reset", or "/7: nothing reset" when not
+// confirmed.
+std::string resetSummaryLine(std::optional<int64_t> usersChanged);
+// The second daily event of one date counts every member down again; the
+// log says so: "the daily event already ran today at 04:00; members were
+// counted down again".
+std::string dailyAgainLine(std::string_view earlierTime);
+
 // "run-time error 2 at open members.cfg".
 std::string runErrorLogLine(int code, std::string_view place);
 

@@ -21,6 +21,9 @@ struct Platform {
   Files& files;
   // Standard error, for the few warnings given after the screen is done.
   std::function<void(std::string_view)> standardError;
+  // Without a terminal, where lines go after the transcript of the screen
+  // (standard output); empty when the screen is drawn on a terminal.
+  std::function<void(std::string_view)> afterTranscript;
 };
 
 }  // namespace vossik

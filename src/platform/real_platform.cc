@@ -51,6 +51,11 @@ std::unique_ptr<ScreenSink> makeSink() {
   return std::make_unique<TranscriptWriter>(toStandardOutput, toStandardError);
 }
 
+std::function<void(std::string_view)> afterTranscript() {
+  if (standardOutputIsTerminal()) return nullptr;
+  return toStandardOutput;
+}
+
 std::string printerDevice() {
   const char* device = std::getenv("VOSSIK_PRINTER");
   return device != nullptr ? device : "";
@@ -67,7 +72,7 @@ struct RealPlatform::Parts {
   std::unique_ptr<Speaker> speaker = makeBellSpeaker(console);
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
   std::unique_ptr<Files> files = makePosixFiles(".");
-  Platform platform{console, *printer, *speaker, *clock, *files, toStandardError};
+  Platform platform{console, *printer, *speaker, *clock, *files, toStandardError, afterTranscript()};
 };
 
 RealPlatform::RealPlatform() : parts_(std::make_unique<Parts>()) {}

@@ -53,7 +53,8 @@ char upperKey(uint8_t key) {
 
 }  // namespace
 
-void changeSecurityLevels(RunContext& run) {
+std::vector<LevelChange> changeSecurityLevels(RunContext& run) {
+  std::vector<LevelChange> changes;
   Console& console = run.console;
   console.textBackground(kBlue);
   console.clrScr();
@@ -106,10 +107,11 @@ void changeSecurityLevels(RunContext& run) {
       do {
         answer = upperKey(console.readKey());
       } while (answer != 'Y' && answer != 'N' && answer != 'Q');
-      if (answer == 'Q') return;
+      if (answer == 'Q') return changes;
       if (answer == 'Y') {
         int64_t changed = changeAllSecurityLevels(run.files, oldLevel, newLevel, &run.hostBackup);
         run.log.write(levelChangeLine(oldLevel, newLevel, changed));
+        changes.push_back(LevelChange{oldLevel, newLevel, changed});
       }
 
       console.clrScr();
@@ -125,6 +127,7 @@ void changeSecurityLevels(RunContext& run) {
   console.fullWindow();
   console.textBackground(kBlack);
   console.textColor(kWhite);
+  return changes;
 }
 
 }  // namespace vossik

@@ -10,7 +10,7 @@
 
 namespace vossik {
 
-void resetAllCounters(RunContext& run) {
+std::optional<int64_t> resetAllCounters(RunContext& run) {
   Console& console = run.console;
   console.clrScr();
   console.window(15, 7, 65, 13);
@@ -25,10 +25,11 @@ void resetAllCounters(RunContext& run) {
   for (;;) {
     uint8_t key = console.readKey();
     if (key == 'Y' || key == 'y') {
-      run.log.write(countersResetLine(resetAllActivityCounters(run.files, &run.hostBackup)));
-      return;
+      const int64_t changed = resetAllActivityCounters(run.files, &run.hostBackup);
+      run.log.write(countersResetLine(changed));
+      return changed;
     }
-    if (key == 'N' || key == 'n' || key == 'Q' || key == 'q') return;
+    if (key == 'N' || key == 'n' || key == 'Q' || key == 'q') return std::nullopt;
   }
 }
 

@@ -66,7 +66,14 @@ TEST(DailyEvent, CountsDownWarnsExpiresWritesNoticesThenEnrols) {
             "2026-12-22 09:30 daily second warning for member 4, user 6 Fay Elm (2 days left), notice files "
             "6.ans and 6.bbs\n"
             "2026-12-22 09:30 daily enrolled user 3 Cy Fox as member 3 (level 30, 90 days)\n"
-            "2026-12-22 09:30 daily enrolled user 4 Dee Dawn as member 4 (level 20, 30 days)\n");
+            "2026-12-22 09:30 daily enrolled user 4 Dee Dawn as member 4 (level 20, 30 days)\n"
+            "2026-12-22 09:30 daily daily: 2 counted down, 1 first warning, 1 second warning, 2 expired (1 "
+            "level dropped), 2 removed, 2 enrolled, 4 notice files\n");
+  // Without a terminal the summary follows the transcript.
+  EXPECT_EQ(
+      fake.afterTranscript,
+      "daily: 2 counted down, 1 first warning, 1 second warning, 2 expired (1 level dropped), 2 removed, 2 "
+      "enrolled, 4 notice files\n");
 
   // The progress area just before the closing clear.
   const Screen& box = fake.sink.beforeClears.back();
@@ -93,6 +100,23 @@ TEST(DailyEvent, WhenEveryMemberExpiresTheEmptyRosterIsFilledAgain) {
   ASSERT_EQ(runProgram(fake.platform, ""), 0);
   EXPECT_EQ(names(board.readRoster()), std::vector<std::string>{"Cy Fox 90"});
   EXPECT_EQ(board.readRoster("members.bak").size(), 2u);
+}
+
+TEST(DailyEvent, ASecondEventOnOneDateSaysSoAndCountsDownAgain) {
+  TempBoard board;
+  board.writeUsers(std::vector<UserSpec>{{"Ann Lee", 20}});
+  board.writeRoster({TempBoard::member(0, "Ann Lee", 10)});
+  FakePlatform first(board.root());
+  ASSERT_EQ(runProgram(first.platform, ""), 0);
+  EXPECT_EQ(first.afterTranscript.find("already ran"), std::string::npos);
+  FakePlatform second(board.root());
+  second.clock.time.minute = 45;
+  ASSERT_EQ(runProgram(second.platform, ""), 0);
+  EXPECT_EQ(board.readRoster()[0].daysLeft(), 8);
+  const std::string again = "the daily event already ran today at 09:30; members were counted down again\n";
+  EXPECT_EQ(second.afterTranscript.substr(0, again.size()), again);
+  const std::string log = board.dir.read("vossik.log");
+  EXPECT_NE(log.find("2026-12-22 09:45 daily " + again), std::string::npos) << log;
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ def stamp(day):
     return date_of(day).isoformat() + " 09:30 daily "
 
 
+def quiet_day(counted):
+    """The summary of a day that only counted members down."""
+    return ("daily: %d counted down, 0 first warnings, 0 second warnings, 0 expired (0 levels dropped), "
+            "0 removed, 0 enrolled, 0 notice files" % counted)
+
+
 def lines(data):
     return data.split(b"\r\n")[:-1]
 
@@ -104,8 +110,10 @@ class Daily(BoardTest):
 
         # Day 1: Ann is warned, Bob expires keeping level 30 and is enrolled
         # again at once, Cy is new. The new members get no notice and no
-        # countdown today.
-        self.day(1)
+        # countdown today. The summary of the run ends the transcript too.
+        out, _ = self.day(1)
+        self.assertTrue(out.endswith(b"\ndaily: 1 counted down, 1 first warning, 0 second warnings, 1 expired "
+                                     b"(0 levels dropped), 1 removed, 2 enrolled, 2 notice files\n"), out)
         self.assertEqual(self.days(), [("Ann Lee", 6), ("User 4", -1), ("Bob Ray", 90), ("Cy Fox", 30)])
         self.assertEqual([(m["name"], m["days_left"], m["delete_mark"]) for m in self.roster("members.bak")],
                          [("Ann Lee", 6, 0), ("Bob Ray", 0, 1), ("User 4", -1, 0)])
@@ -124,22 +132,27 @@ class Daily(BoardTest):
             "first warning for member 1, user 42 Ann Lee (7 days left), notice files 42.ans and 42.bbs",
             "enrolled user 2 Bob Ray as member 3 (level 30, 90 days)",
             "enrolled user 3 Cy Fox as member 4 (level 20, 30 days)",
+            "daily: 1 counted down, 1 first warning, 0 second warnings, 1 expired (0 levels dropped), "
+            "1 removed, 2 enrolled, 2 notice files",
         ]))
 
-        # Days 2 to 5: the countdown alone, which writes no log line.
+        # Days 2 to 5: the countdown alone, which the summary alone records.
         log = self.log()
         backup = self.read("members.bak")
         for number in range(2, 6):
             self.day(number)
         self.assertEqual(self.days(), [("Ann Lee", 2), ("User 4", -1), ("Bob Ray", 86), ("Cy Fox", 26)])
-        self.assertEqual(self.log(), log)
+        self.assertEqual(self.log(), log + "".join(stamp(number) + quiet_day(3) + "\n" for number in range(2, 6)))
         self.assertEqual(self.read("members.bak"), backup)
 
         # Day 6: the second warning, appended to Ann's notice files.
+        log = self.log()
         self.day(6)
         self.assert_notice(self.notice(42), ["first", "second"], [1, 6])
         self.assertEqual(self.log(), log + stamp(6) + "second warning for member 1, user 42 Ann Lee "
-                         "(2 days left), notice files 42.ans and 42.bbs\n")
+                         "(2 days left), notice files 42.ans and 42.bbs\n" + stamp(6) +
+                         "daily: 3 counted down, 0 first warnings, 1 second warning, 0 expired (0 levels "
+                         "dropped), 0 removed, 0 enrolled, 2 notice files\n")
 
         # Day 7 counts Ann down to 0; day 8 expires her: level 20 drops to
         # 10, which has no group, so she is not enrolled again.
@@ -163,6 +176,8 @@ class Daily(BoardTest):
         self.assertEqual(self.log(), log + "".join(stamp(8) + line + "\n" for line in [
             "membership of member 1, user 42 Ann Lee expired: level 20 -> 10",
             "removed member 1, user 42 Ann Lee from the roster: expired",
+            "daily: 2 counted down, 0 first warnings, 0 second warnings, 1 expired (1 level dropped), "
+            "1 removed, 0 enrolled, 0 notice files",
         ]))
         self.assert_notice(self.notice(42), ["first", "second"], [1, 6])
 
@@ -171,7 +186,8 @@ class Daily(BoardTest):
         self.day(1)
         self.assert_notice(self.notice(1), ["second"], [1])
         self.assertEqual(self.log(), stamp(1) + "second warning for member 1, user 1 Ann Lee (2 days left), "
-                         "notice files 1.ans and 1.bbs\n")
+                         "notice files 1.ans and 1.bbs\n" + stamp(1) + "daily: 1 counted down, 0 first warnings, "
+                         "1 second warning, 0 expired (0 levels dropped), 0 removed, 0 enrolled, 2 notice files\n")
 
     def test_two_runs_on_one_day_count_down_twice(self):
         self.make([("Ann Lee", 20)], [make_board.member_record(0, "Ann Lee", 8)])
@@ -180,6 +196,9 @@ class Daily(BoardTest):
         self.day(1)
         self.assertEqual(self.days(), [("Ann Lee", 6)])
         self.assert_notice(self.notice(1), ["first"], [1])
+        # The second run of the date says so, in the log and after the transcript.
+        self.assertIn(stamp(1) + "the daily event already ran today at 09:30; members were counted down "
+                      "again\n", self.log())
 
     def test_the_screen_is_left_black_with_the_cursor_on_row_3(self):
         self.make([("Ann Lee", 20), ("Cy Fox", 20)], [make_board.member_record(0, "Ann Lee", 9)])

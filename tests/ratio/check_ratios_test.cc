@@ -234,6 +234,8 @@ TEST_F(CheckRatiosRun, AdjustsTheUsersInRangeOnly) {
                 "5.bbs",
                 "2026-12-22 09:30 /5 raised-level notice for user 6 Ceiling, notice files 6.ans "
                 "and 6.bbs",
+                "2026-12-22 09:30 /5 /5: 5 users checked, 2 raised, 1 lowered, 0 removed from the roster, "
+                "6 notice files",
             }));
   // Notices named after the user's number on the board, raised from the
   // ratioup templates, lowered from ratiodn.
@@ -310,6 +312,8 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
                             "2026-12-22 09:30 /5 removed member 6, user 3 0 from the roster: named \"0\"",
                             "2026-12-22 09:30 /5 removed member 7, user 3 Cy Dee from the roster: marked for "
                             "removal by an earlier run",
+                            "2026-12-22 09:30 /5 /5: 3 users checked, 1 raised, 1 lowered, 5 removed from "
+                            "the roster, 4 notice files",
                         }));
   EXPECT_EQ(board.dir.read("bbs/display/1.ans"), templateText(1));
   LocalTime t = fake.clock.time;
@@ -397,7 +401,10 @@ TEST_F(CheckRatiosRun, FirstVerifiedCheckTakesTheSnapshotAndExaminesNobody) {
   EXPECT_EQ(board.usersBytes(), before);
   EXPECT_EQ(board.dir.readBytes("Ratios.dat"), snapshotOf(board.readUsers()));
   EXPECT_FALSE(board.dir.exists("users.bak"));
-  EXPECT_FALSE(board.dir.exists("vossik.log"));
+  // The log holds the summary alone.
+  EXPECT_EQ(logLines(),
+            std::vector<std::string>{"2026-12-22 09:30 /5 /5: 0 users checked, 0 raised, 0 lowered, "
+                                     "0 removed from the roster, 0 notice files"});
   EXPECT_TRUE(fake.files.callCount(FileCall::Open, "display") == 0);
   const Screen& s = lastScreen();
   EXPECT_EQ(testing::rowTrimmed(s, 9), testing::rowTrimmed(s, 13));  // the area was cleared to blue

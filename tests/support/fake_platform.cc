@@ -145,7 +145,12 @@ std::string FailingFiles::hostPath(std::string_view name) {
 FakePlatform::FakePlatform(const std::string& root)
     : files(makePosixFiles(root)),
       console(sink, keyboard, clock),
-      platform{console, printer, speaker,
-               clock,   files,   [this](std::string_view text) { standardError.append(text); }} {}
+      platform{console,
+               printer,
+               speaker,
+               clock,
+               files,
+               [this](std::string_view text) { standardError.append(text); },
+               [this](std::string_view text) { afterTranscript.append(text); }} {}
 
 }  // namespace vossik::testing

@@ -119,7 +119,8 @@ class FakePlatform {
   RecordingSink sink;
   FailingFiles files;
   Console console;
-  std::string standardError;  // what the run wrote there
+  std::string standardError;    // what the run wrote there
+  std::string afterTranscript;  // what it wrote after the transcript
   Platform platform;
 
   Screen& screen() { return console.screen(); }
