@@ -28,6 +28,14 @@ void writeTemplate(TextWriter& file, const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string ansNoticeName(int userNumber) {
+  return std::to_string(userNumber + 1) + ".ANS";
+}
+
+std::string bbsNoticeName(int userNumber) {
+  return std::to_string(userNumber + 1) + ".BBS";
+}
+
 const NoticeSlot& NoticeSlotTable::at(size_t slot) const {
   static const NoticeSlot kUnused;
   return slot < slots_.size() ? slots_[slot] : kUnused;
@@ -50,8 +58,7 @@ std::optional<int> recordNotice(Files& files, const std::string& bbsDirectory, N
     users.write(userNumber, record);
     users.close();
   }
-  const std::string number = std::to_string(userNumber + 1);
-  slots.set(slot, NoticeSlot{kind, number + ".ans", kind, number + ".bbs"});
+  slots.set(slot, NoticeSlot{kind, ansNoticeName(userNumber), kind, bbsNoticeName(userNumber)});
   return previousLevel;
 }
 
@@ -68,13 +75,17 @@ void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDire
     const std::string ansPath = displayDirectory + entry.ansName;
     const std::string bbsPath = displayDirectory + entry.bbsName;
     // The ANSI file decides for both: when it is missing both are made
-    // afresh, otherwise both are appended to. Both are opened before either
-    // is written, so a plain file that cannot be opened leaves the ANSI
-    // file as it was rather than one notice ahead of its plain twin.
-    const TextWriter::Mode mode =
-        fileMissing(files, ansPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append;
-    TextWriter ans(files, ansPath, shownName(ansPath), mode);
-    TextWriter bbs(files, bbsPath, shownName(bbsPath), mode);
+    // afresh, otherwise both are appended to. The board deletes the one of
+    // the pair it has shown, so a plain file missing beside its ANSI file
+    // is made afresh alone. Both are opened before either is written, so a
+    // plain file that cannot be opened leaves the ANSI file as it was
+    // rather than one notice ahead of its plain twin.
+    const bool fresh = fileMissing(files, ansPath);
+    TextWriter ans(files, ansPath, shownName(ansPath),
+                   fresh ? TextWriter::Mode::Create : TextWriter::Mode::Append);
+    TextWriter bbs(
+        files, bbsPath, shownName(bbsPath),
+        fresh || fileMissing(files, bbsPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append);
     writeTemplate(ans, templates.slot(entry.ansKind == NoticeKind::First ? 1 : 3));
     ans.close();
     writeTemplate(bbs, templates.slot(entry.bbsKind == NoticeKind::First ? 2 : 4));

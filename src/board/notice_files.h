@@ -47,8 +47,15 @@ class NoticeSlotTable {
   std::vector<NoticeSlot> slots_;
 };
 
-// Records `kind` for `slot`, with the file names "N.ans" and "N.bbs" for
-// user number N = userNumber + 1. When newSecurity is above 0, first sets
+// The names under which user userNumber's notice files are created: "N.ANS"
+// and "N.BBS" for user number N = userNumber + 1, in capitals as DOS stores
+// its names, so that a board running under DOSBox opens a new file by the
+// name DOS asks for without rescanning its directory.
+std::string ansNoticeName(int userNumber);
+std::string bbsNoticeName(int userNumber);
+
+// Records `kind` for `slot`, with the file names ansNoticeName(userNumber)
+// and bbsNoticeName(userNumber). When newSecurity is above 0, first sets
 // that user's security level in the host user file (record userNumber of
 // bbsDirectory + "\mwork\users.dat"), taking the run's copy of the file
 // first when `backup` is given; a failure there throws RunError. Returns the
@@ -58,9 +65,11 @@ std::optional<int> recordNotice(Files& files, const std::string& bbsDirectory, N
                                 HostUserBackup* backup = nullptr);
 
 // Writes, for every slot of kind First or Second in ascending order, the
-// ANSI and the plain notice file into bbsDirectory + "\display\", created
-// when the ANSI file is missing and appended to otherwise, and shows the
-// paths on the console. Throws RunError on a failed file operation.
+// ANSI and the plain notice file into bbsDirectory + "\display\", and shows
+// the paths on the console. When the ANSI file is missing both are created;
+// otherwise both are appended to as DOS text (over a Ctrl-Z at the end), and
+// a missing plain file is created. A file of either name in another letter
+// case is used as it is. Throws RunError on a failed file operation.
 void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
                       const NoticeSlotTable& slots, const NoticeTemplates& templates);
 

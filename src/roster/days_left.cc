@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/notice_files.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
@@ -32,9 +33,9 @@ std::string daysPhrase(int days) {
 }
 
 void logWarning(ChangeLog& log, const char* which, size_t slot, const MemberEntry& member) {
-  const std::string number = std::to_string(member.userNumber + 1);
   log.write(std::string(which) + " warning for " + memberPhrase(slot, member) + " (" +
-            daysPhrase(member.daysLeft) + " left), notice files " + number + ".ans and " + number + ".bbs");
+            daysPhrase(member.daysLeft) + " left), notice files " + ansNoticeName(member.userNumber) +
+            " and " + bbsNoticeName(member.userNumber));
 }
 
 void markForRemoval(Files& files, size_t slot) {

@@ -230,13 +230,13 @@ TEST_F(CheckRatiosRun, AdjustsTheUsersInRangeOnly) {
                         }));
   // Notices named after the user's number on the board, raised from the
   // ratioup templates, lowered from ratiodn.
-  EXPECT_EQ(board.dir.read("bbs/display/2.ans"), templateText(1));
-  EXPECT_EQ(board.dir.read("bbs/display/2.bbs"), templateText(2));
-  EXPECT_EQ(board.dir.read("bbs/display/5.ans"), templateText(3));
-  EXPECT_EQ(board.dir.read("bbs/display/5.bbs"), templateText(4));
-  EXPECT_EQ(board.dir.read("bbs/display/6.ans"), templateText(1));
-  EXPECT_FALSE(board.dir.exists("bbs/display/1.ans"));
-  EXPECT_FALSE(board.dir.exists("bbs/display/3.ans"));
+  EXPECT_EQ(board.dir.read("bbs/display/2.ANS"), templateText(1));
+  EXPECT_EQ(board.dir.read("bbs/display/2.BBS"), templateText(2));
+  EXPECT_EQ(board.dir.read("bbs/display/5.ANS"), templateText(3));
+  EXPECT_EQ(board.dir.read("bbs/display/5.BBS"), templateText(4));
+  EXPECT_EQ(board.dir.read("bbs/display/6.ANS"), templateText(1));
+  EXPECT_FALSE(board.dir.exists("bbs/display/1.ANS"));
+  EXPECT_FALSE(board.dir.exists("bbs/display/3.ANS"));
   // The screen before the final clear: the check's message erased in white
   // on blue, the notice writer's lines; then white on black, cleared.
   const Screen& s = lastScreen();
@@ -300,14 +300,14 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
                             "2026-12-22 09:30 /5 removed member 7, user 3 Cy Dee from the roster: marked for "
                             "removal by an earlier run",
                         }));
-  EXPECT_EQ(board.dir.read("bbs/display/1.ans"), templateText(1));
+  EXPECT_EQ(board.dir.read("bbs/display/1.ANS"), templateText(1));
   LocalTime t = fake.clock.time;
   std::string lowered;
   for (const std::string& line :
        readTemplateFile(fake.files, "ratiodn.ans", false, {dateText(t), timeText(t), "7", "2"}))
     lowered += line + "\r\n";
-  EXPECT_EQ(board.dir.read("bbs/display/2.ans"), lowered);
-  EXPECT_EQ(board.dir.read("bbs/display/2.bbs"), templateText(4));
+  EXPECT_EQ(board.dir.read("bbs/display/2.ANS"), lowered);
+  EXPECT_EQ(board.dir.read("bbs/display/2.BBS"), templateText(4));
 }
 
 TEST_F(CheckRatiosRun, RunsWithoutARosterOrWithAnEmptyOne) {
@@ -325,7 +325,7 @@ TEST_F(CheckRatiosRun, RunsWithoutARosterOrWithAnEmptyOne) {
     for (const Screen& screen : f.sink.beforeClears)
       for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(testing::rowTrimmed(screen, row).find("Member List Empty"), std::string::npos);
-    EXPECT_TRUE(b.dir.exists("bbs/display/1.ans"));
+    EXPECT_TRUE(b.dir.exists("bbs/display/1.ANS"));
   }
 }
 
@@ -474,7 +474,7 @@ TEST_F(CheckRatiosRun, ZeroDivisorStopsBeforeAnyChange) {
   EXPECT_EQ(board.dir.readBytes("members.dat"), roster);
   EXPECT_FALSE(board.dir.exists("users.bak"));
   EXPECT_FALSE(board.dir.exists("members.bak"));
-  EXPECT_FALSE(board.dir.exists("bbs/display/1.ans"));
+  EXPECT_FALSE(board.dir.exists("bbs/display/1.ANS"));
   const Screen& s = fake.screen();
   EXPECT_EQ(rowText(s, 10, 33, 52), "Checking Ratio info!");
   EXPECT_EQ(testing::attrAt(s, 33, 10), attrOf(142, 1));
@@ -516,7 +516,7 @@ TEST_F(CheckRatiosRun, AFailedWriteKeepsWhatWasDoneAndItsLogLine) {
   EXPECT_EQ(run(), kDiskWriteError);
   EXPECT_EQ(levels(), (std::vector<int>{25, 20}));
   EXPECT_EQ(board.dir.readBytes("members.dat"), roster);
-  EXPECT_FALSE(board.dir.exists("bbs/display/1.ans"));
+  EXPECT_FALSE(board.dir.exists("bbs/display/1.ANS"));
   EXPECT_EQ(logLines(), (std::vector<std::string>{
                             "2026-12-22 09:30 /5 raised user 1 Ann from level 20 to 25 (M1)",
                             "2026-12-22 09:30 /5 run-time error 101 at write record 1 of bbs/mwork/users.dat",
