@@ -4,7 +4,7 @@
 # password; without either it only checks and says what is missing.
 set -euo pipefail
 
-packages=(cmake make g++ googletest libgtest-dev python3 python3-pyte faketime tmux man-db clang-format)
+packages=(cmake make g++ googletest libgtest-dev python3 python3-pyte faketime tmux man-db clang-format dosbox)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -49,11 +49,11 @@ TEST(DailyEvent, CountsDownWarnsExpiresWritesNoticesThenEnrols) {
   EXPECT_EQ(names(roster), (std::vector<std::string>{"Ann Lee 6", "Fay Elm 1", "Cy Fox 90", "Dee Dawn 30"}));
   EXPECT_EQ(board.readUsers()[1].securityLevel(), 10);
   EXPECT_EQ(board.readUsers()[2].securityLevel(), 30);
-  EXPECT_EQ(board.dir.read("bbs/display/1.ans"), templateText(fake, 1));
-  EXPECT_EQ(board.dir.read("bbs/display/1.bbs"), templateText(fake, 2));
-  EXPECT_EQ(board.dir.read("bbs/display/6.ans"), templateText(fake, 3));
-  EXPECT_EQ(board.dir.read("bbs/display/6.bbs"), templateText(fake, 4));
-  for (const char* none : {"2.ans", "3.ans", "4.ans"})
+  EXPECT_EQ(board.dir.read("bbs/display/1.ANS"), templateText(fake, 1));
+  EXPECT_EQ(board.dir.read("bbs/display/1.BBS"), templateText(fake, 2));
+  EXPECT_EQ(board.dir.read("bbs/display/6.ANS"), templateText(fake, 3));
+  EXPECT_EQ(board.dir.read("bbs/display/6.BBS"), templateText(fake, 4));
+  for (const char* none : {"2.ANS", "3.ANS", "4.ANS"})
     EXPECT_FALSE(board.dir.exists(std::string("bbs/display/") + none));
   // Each warning is logged once its two files are written.
   EXPECT_EQ(board.dir.read("vossik.log"),
@@ -62,9 +62,9 @@ TEST(DailyEvent, CountsDownWarnsExpiresWritesNoticesThenEnrols) {
             "2026-12-22 09:30 daily removed member 2, user 2 Bob Ray from the roster: expired\n"
             "2026-12-22 09:30 daily removed member 3, user 3 Cy Fox from the roster: expired\n"
             "2026-12-22 09:30 daily first warning for member 1, user 1 Ann Lee (7 days left), notice files "
-            "1.ans and 1.bbs\n"
+            "1.ANS and 1.BBS\n"
             "2026-12-22 09:30 daily second warning for member 4, user 6 Fay Elm (2 days left), notice files "
-            "6.ans and 6.bbs\n"
+            "6.ANS and 6.BBS\n"
             "2026-12-22 09:30 daily enrolled user 3 Cy Fox as member 3 (level 30, 90 days)\n"
             "2026-12-22 09:30 daily enrolled user 4 Dee Dawn as member 4 (level 20, 30 days)\n"
             "2026-12-22 09:30 daily daily: 2 counted down, 1 first warning, 1 second warning, 2 expired (1 "

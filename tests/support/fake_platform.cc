@@ -60,6 +60,10 @@ class FailingFile : public File {
     if (int e = owner_.check(FileCall::Size, name_)) return e;
     return inner_->size(bytes);
   }
+  int truncate(uint64_t bytes) override {
+    if (int e = owner_.check(FileCall::Truncate, name_)) return e;
+    return inner_->truncate(bytes);
+  }
   int sync() override {
     if (int e = owner_.check(FileCall::Sync, name_)) return e;
     return inner_->sync();
