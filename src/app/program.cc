@@ -14,6 +14,7 @@
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
+#include "platform/dry_run_files.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
 #include "ratio/change_security.h"
@@ -165,7 +166,8 @@ void runSteps(RunContext& run, std::vector<std::string>& trailer) {
     endCommand(run, trailer, summaryOf(changes));
     return;
   }
-  if (parameter == "/?" || parameter == "/H" || parameter == "/h") showReadme(console, run.files);
+  if (parameter == "/?" || parameter == "/H" || parameter == "/h")
+    showReadme(console, run.files, run.platform.installedReadme);
   if (!parameter.empty() && !isCommandParameter(parameter)) showInvalidParameter(console);
   if (parameter != "/1" && parameter != "/5" && fileMissing(run.files, kRosterName))
     showMissingRoster(console);
@@ -225,9 +227,11 @@ void runSteps(RunContext& run, std::vector<std::string>& trailer) {
 
 }  // namespace
 
-int runProgram(Platform& platform, const std::string& firstParameter) {
-  RunContext run(platform);
-  run.firstParameter = firstParameter;
+namespace {
+
+// One run on `platform`; `run.log` keeps the lines it logged. The summary
+// follows the transcript unless `quiet`.
+int runOnce(RunContext& run, bool quiet) {
   int exitCode = 0;
   std::vector<std::string> trailer;
   try {
@@ -246,11 +250,30 @@ int runProgram(Platform& platform, const std::string& firstParameter) {
     exitCode = 255;
   }
   run.console.finish();
-  if (run.platform.afterTranscript)
+  if (run.platform.afterTranscript && !quiet)
     for (const std::string& line : trailer) run.platform.afterTranscript(line + "\n");
   if (run.log.linesLost() > 0 && run.platform.standardError)
     run.platform.standardError("Vossik: " + std::to_string(run.log.linesLost()) + " line(s) of " +
                                kChangeLogName + " lost: " + run.log.firstFailure() + "\n");
+  return exitCode;
+}
+
+}  // namespace
+
+int runProgram(Platform& platform, const std::string& firstParameter) {
+  RunContext run(platform);
+  run.firstParameter = firstParameter;
+  return runOnce(run, false);
+}
+
+int runDryRun(Platform& platform, const std::string& firstParameter, std::string& report) {
+  std::unique_ptr<Files> files = makeDryRunFiles(platform.files);
+  Platform dry{platform.console, platform.printer,       platform.speaker, platform.clock,
+               *files,           platform.standardError, nullptr,          platform.installedReadme};
+  RunContext run(dry);
+  run.firstParameter = firstParameter;
+  const int exitCode = runOnce(run, true);
+  report = "Dry run: nothing was changed.\n" + run.log.logged();
   return exitCode;
 }
 

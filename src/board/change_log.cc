@@ -88,6 +88,7 @@ void ChangeLog::write(std::string_view event) {
   for (char c : event)
     line += (c == '\r' || c == '\n') ? std::string(" ") : cp437GlyphUtf8(static_cast<uint8_t>(c));
   line += '\n';
+  logged_ += line;
 
   if (!file_) {
     // Every line goes to the end, also when another run appends meanwhile.

@@ -40,6 +40,10 @@ class ChangeLog {
   // that cannot be read counts as holding no such line.
   std::optional<std::string> lastToday(std::string_view eventStart);
 
+  // Every line this run logged, in order, as it goes to the file (UTF-8,
+  // each with its line end): what a dry run reports.
+  const std::string& logged() const { return logged_; }
+
   // How many lines could not be written; and the first failure, as a
   // run-time error line, for the single warning at the end of the run.
   int linesLost() const { return linesLost_; }
@@ -51,6 +55,7 @@ class ChangeLog {
   Files& files_;
   std::unique_ptr<File> file_;  // open from the first line on
   std::string stamp_;
+  std::string logged_;
   int linesLost_ = 0;
   std::string firstFailure_;
 };

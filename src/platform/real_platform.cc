@@ -1,6 +1,10 @@
 #include "platform/real_platform.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -56,6 +60,26 @@ std::function<void(std::string_view)> afterTranscript() {
   return toStandardOutput;
 }
 
+// readme.1st where the program's documentation is installed: beside the
+// program (PREFIX/bin/vossik, PREFIX/share/doc/vossik), else where the build
+// was configured to install it. Empty when neither has one.
+std::string installedReadme() {
+  std::vector<std::string> candidates;
+  char program[4096];
+  ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length > 0) {
+    std::string path(program, static_cast<size_t>(length));
+    std::string bin = path.substr(0, path.rfind('/'));
+    candidates.push_back(bin.substr(0, bin.rfind('/')) + "/share/doc/vossik/readme.1st");
+  }
+#ifdef VOSSIK_DOC_DIR
+  candidates.push_back(VOSSIK_DOC_DIR "/readme.1st");
+#endif
+  for (const std::string& candidate : candidates)
+    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+  return "";
+}
+
 std::string printerDevice() {
   const char* device = std::getenv("VOSSIK_PRINTER");
   return device != nullptr ? device : "";
@@ -72,7 +96,8 @@ struct RealPlatform::Parts {
   std::unique_ptr<Speaker> speaker = makeBellSpeaker(console);
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
   std::unique_ptr<Files> files = makePosixFiles(".");
-  Platform platform{console, *printer, *speaker, *clock, *files, toStandardError, afterTranscript()};
+  Platform platform{console, *printer,        *speaker,          *clock,
+                    *files,  toStandardError, afterTranscript(), installedReadme()};
 };
 
 RealPlatform::RealPlatform() : parts_(std::make_unique<Parts>()) {}

@@ -155,6 +155,7 @@ FakePlatform::FakePlatform(const std::string& root)
                clock,
                files,
                [this](std::string_view text) { standardError.append(text); },
-               [this](std::string_view text) { afterTranscript.append(text); }} {}
+               [this](std::string_view text) { afterTranscript.append(text); },
+               ""} {}
 
 }  // namespace vossik::testing
