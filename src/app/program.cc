@@ -35,15 +35,21 @@ constexpr int kLockPollMs = 250;
 
 // One run at a time in a directory: an exclusive lock on members.cfg, which
 // every run reads anyway, held until the run ends. A second run waits up to
-// a minute for the first, then gives up without touching anything.
-std::unique_ptr<File> lockSiteConfig(Console& console, Files& files) {
+// a minute for the first, then gives up without touching anything. Where the
+// file system has no locks at all, `locked` is false and the run goes on
+// without one: the lock is the program's own extra.
+std::unique_ptr<File> lockSiteConfig(Console& console, Files& files, bool& locked) {
   std::unique_ptr<File> file;
   if (int error = files.open(kSiteConfigName, OpenMode::Read, file))
     throw RunError(error, std::string("open ") + kSiteConfigName);
+  locked = false;
   bool waited = false;
   for (int waitedMs = 0;; waitedMs += kLockPollMs) {
     bool acquired = false;
-    if (int error = file->tryLock(acquired)) throw RunError(error, std::string("lock ") + kSiteConfigName);
+    int error = file->tryLock(acquired);
+    if (error == kLockUnsupported) return file;
+    if (error != 0) throw RunError(error, std::string("lock ") + kSiteConfigName);
+    locked = acquired;
     if (acquired) return file;
     if (waitedMs >= kLockWaitMs) throw RunError(kAccessDenied, std::string("lock ") + kSiteConfigName);
     if (!waited) console.writeLine("Waiting for another run of Vossik to finish");
@@ -106,9 +112,13 @@ void runSteps(RunContext& run) {
   LocalTime started = run.clock.now();
   run.runDateText = dateText(started);
   run.runTimeText = timeText(started);
-  std::unique_ptr<File> lock = lockSiteConfig(console, run.files);
+  bool locked = false;
+  std::unique_ptr<File> lock = lockSiteConfig(console, run.files, locked);
   // Only a directory with a members.cfg gets a log.
   run.log.start(started, parameter);
+  if (!locked)
+    run.log.warn(std::string(kSiteConfigName) +
+                 " cannot be locked on this file system, the run goes on unlocked");
   readWarningDaysTexts(run.files, run.site);
 
   if (parameter == "/7") {
@@ -194,9 +204,14 @@ int runProgram(Platform& platform, const std::string& firstParameter) {
     exitCode = 255;
   }
   run.console.finish();
-  if (run.log.linesLost() > 0 && run.platform.standardError)
-    run.platform.standardError("Vossik: " + std::to_string(run.log.linesLost()) + " line(s) of " +
-                               kChangeLogName + " lost: " + run.log.firstFailure() + "\n");
+  // Written once the screen is done with, so that no warning lands inside it.
+  if (run.platform.standardError) {
+    for (const std::string& warning : run.log.warnings())
+      run.platform.standardError("Vossik: warning: " + warning + "\n");
+    if (run.log.linesLost() > 0)
+      run.platform.standardError("Vossik: " + std::to_string(run.log.linesLost()) + " line(s) of " +
+                                 kChangeLogName + " lost: " + run.log.firstFailure() + "\n");
+  }
   return exitCode;
 }
 

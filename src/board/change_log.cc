@@ -48,6 +48,11 @@ void ChangeLog::write(std::string_view event) {
   if (int error = file_->writeAt(0, bytes)) fail(error, "write");
 }
 
+void ChangeLog::warn(std::string_view text) {
+  warnings_.emplace_back(text);
+  write("warning: " + std::string(text));
+}
+
 std::string userPhrase(long userIndex, std::string_view name) {
   return "user " + std::to_string(userIndex + 1) + " " + std::string(name);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -33,6 +34,12 @@ class ChangeLog {
   // a run that fails later keeps it.
   void write(std::string_view event);
 
+  // Something the run could not do but went on without (a backup, the
+  // lock): appended as "warning: TEXT" and kept, so that the end of the run
+  // repeats it on standard error, where a sysop or cron sees it.
+  void warn(std::string_view text);
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
   // How many lines could not be written; and the first failure, as a
   // run-time error line, for the single warning at the end of the run.
   int linesLost() const { return linesLost_; }
@@ -46,6 +53,7 @@ class ChangeLog {
   std::string stamp_;
   int linesLost_ = 0;
   std::string firstFailure_;
+  std::vector<std::string> warnings_;
 };
 
 // "user 12 John Smith": a user by his number on the board (index + 1).

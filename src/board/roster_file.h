@@ -21,8 +21,9 @@ inline constexpr const char* kRosterSwapName = "m.dat";
 
 class RosterFile {
  public:
-  // Opens members.dat: OpenMode::Update (must exist, never truncated) or
-  // OpenMode::Create (created or emptied). Throws RunError on failure.
+  // Opens members.dat: OpenMode::Update (must exist, never truncated),
+  // OpenMode::Create (created or emptied) or OpenMode::Replace (a new roster
+  // that takes the old one's place when closed). Throws RunError on failure.
   RosterFile(Files& files, OpenMode mode);
 
   int64_t count() const { return file_.count(); }
@@ -60,8 +61,8 @@ struct RemovedMember {
 // open for update on the new roster, or nothing when members.dat is missing.
 // An empty roster ends the run with "Member List Empty", except during the
 // ratio check (`ratioCheck`), where the open empty roster is returned.
-// members.dat exists at every moment: members.bak is written and flushed
-// first, then the two names are exchanged in one step where the file system
+// members.dat exists at every moment: members.bak is written aside, flushed
+// and renamed into place first, then the two names are exchanged in one step where the file system
 // can; elsewhere by renames through m.dat (an existing m.dat stops the run).
 // With `removed`, the records taken out are added to it, in roster order.
 std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::string_view name, PackMode mode,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/change_log.h"
 #include "board/host_user_file.h"
 #include "board/notice_templates.h"
 #include "platform/run_error.h"
@@ -110,7 +111,8 @@ TEST_F(NoticeFilesTest, AnExpiredEntryChangesTheHostLevelAtOnceAndWritesNoFile) 
   std::vector<uint8_t> original = board.usersBytes();
   std::vector<HostUserRecord> expected = board.readUsers();
   expected[1].setSecurityLevel(10);
-  HostUserBackup backup(p.files);
+  ChangeLog log(p.files);
+  HostUserBackup backup(p.files, log);
   EXPECT_EQ(recordNotice(p.files, "bbs", slots, 1, 10, NoticeKind::Expired, 0, &backup), 20);
   EXPECT_EQ(board.readUsers(), expected);
   EXPECT_EQ(board.dir.readBytes("users.bak"), original);
@@ -120,7 +122,8 @@ TEST_F(NoticeFilesTest, AnExpiredEntryChangesTheHostLevelAtOnceAndWritesNoFile) 
 
 TEST_F(NoticeFilesTest, NoLevelAboveZeroNeverOpensTheHostFile) {
   // There is no users.dat at all: opening it would fail.
-  HostUserBackup backup(p.files);
+  ChangeLog log(p.files);
+  HostUserBackup backup(p.files, log);
   EXPECT_EQ(recordNotice(p.files, "bbs", slots, 1, 0, NoticeKind::Expired, 0, &backup), std::nullopt);
   EXPECT_EQ(recordNotice(p.files, "bbs", slots, 2, -5, NoticeKind::Expired, 1, &backup), std::nullopt);
   EXPECT_EQ(p.files.callCount(FileCall::Open, "users.dat"), 0);
