@@ -62,8 +62,9 @@ struct RemovedMember {
 // An empty roster ends the run with "Member List Empty", except during the
 // ratio check (`ratioCheck`), where the open empty roster is returned.
 // members.dat exists at every moment: members.bak is written aside, flushed
-// and renamed into place first, then the two names are exchanged in one step where the file system
-// can; elsewhere by renames through m.dat (an existing m.dat stops the run).
+// and renamed into place first, then the two names are exchanged in one step
+// where the file system can; elsewhere by renames through m.dat (an existing
+// m.dat stops the run).
 // With `removed`, the records taken out are added to it, in roster order.
 std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
                                        bool ratioCheck, std::vector<RemovedMember>* removed = nullptr);

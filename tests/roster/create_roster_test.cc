@@ -230,6 +230,7 @@ TEST_F(CreateRosterTest, TheWholeRunShowsTheEndInTheBannerBoxThenClears) {
             "2026-12-22 09:30 /1 enrolled user 1 Ann as member 1 (level 20, 30 days)\n"
             "2026-12-22 09:30 /1 enrolled user 2 Bob as member 2 (level 30, 90 days)\n"
             "2026-12-22 09:30 /1 new roster of 2 members\n");
+  EXPECT_FALSE(board.dir.exists("members.bak"));  // there was no roster to keep
 }
 
 TEST_F(CreateRosterTest, UsersBeyondIndex32767AreNeverEnrolled) {
