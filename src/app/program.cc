@@ -48,13 +48,17 @@ std::unique_ptr<File> openSiteConfig(Files& files) {
 
 // One run at a time in a directory: an exclusive lock on members.cfg, held
 // until the run ends. A second run waits up to a minute for the first, then
-// gives up without touching anything.
-void lockSiteConfig(Console& console, File& file) {
+// gives up without touching anything. Returns false where the file system
+// has no locks at all: the run goes on without one, since the lock is the
+// program's own extra.
+bool lockSiteConfig(Console& console, File& file) {
   bool waited = false;
   for (int waitedMs = 0;; waitedMs += kLockPollMs) {
     bool acquired = false;
-    if (int error = file.tryLock(acquired)) throw RunError(error, std::string("lock ") + kSiteConfigName);
-    if (acquired) return;
+    int error = file.tryLock(acquired);
+    if (error == kLockUnsupported) return false;
+    if (error != 0) throw RunError(error, std::string("lock ") + kSiteConfigName);
+    if (acquired) return true;
     if (waitedMs >= kLockWaitMs) throw RunError(kAccessDenied, std::string("lock ") + kSiteConfigName);
     if (!waited) console.writeLine("Waiting for another run of Vossik to finish");
     waited = true;
@@ -151,7 +155,7 @@ void runSteps(RunContext& run, std::vector<std::string>& trailer) {
   // Only a directory with a members.cfg gets a log; a run that gives up
   // waiting for the lock is logged too.
   run.log.start(started, parameter);
-  lockSiteConfig(console, *siteConfig);
+  if (!lockSiteConfig(console, *siteConfig)) run.log.warn(siteConfigUnlockedPhrase());
   readWarningDaysTexts(run.files, run.site);
 
   if (parameter == "/7") {
@@ -250,11 +254,17 @@ int runOnce(RunContext& run, bool quiet) {
     exitCode = 255;
   }
   run.console.finish();
+  // Written once the screen is done with, so that no warning lands inside it;
+  // the summary follows the transcript.
   if (run.platform.afterTranscript && !quiet)
     for (const std::string& line : trailer) run.platform.afterTranscript(line + "\n");
-  if (run.log.linesLost() > 0 && run.platform.standardError)
-    run.platform.standardError("Vossik: " + std::to_string(run.log.linesLost()) + " line(s) of " +
-                               kChangeLogName + " lost: " + run.log.firstFailure() + "\n");
+  if (run.platform.standardError) {
+    for (const std::string& warning : run.log.warnings())
+      run.platform.standardError("Vossik: warning: " + warning + "\n");
+    if (run.log.linesLost() > 0)
+      run.platform.standardError("Vossik: " + std::to_string(run.log.linesLost()) + " line(s) of " +
+                                 kChangeLogName + " lost: " + run.log.firstFailure() + "\n");
+  }
   return exitCode;
 }
 

@@ -83,8 +83,10 @@ ActivityTable loadActivityTable(Files& files) {
 void writeActivitySnapshot(Files& files) {
   std::string bbsDirectory = readBbsDirectory(files);
   HostUserFile users(files, bbsDirectory, OpenMode::Read);
+  // Written aside and put in place whole: a check that fails meanwhile
+  // leaves the previous snapshot as it was.
   RecordFile snapshot(files, kActivitySnapshotName, kActivitySnapshotName, kActivitySnapshotSize,
-                      OpenMode::Create);
+                      OpenMode::Replace);
   sweepHostUsers(users, [&](int64_t index, HostUserRecord& user) {
     snapshot.write(index, ActivitySnapshot::of(user).bytes());
   });

@@ -106,4 +106,9 @@ void ChangeLog::write(std::string_view event) {
   if (int error = file_->writeAt(0, bytes)) fail(error, "write");
 }
 
+void ChangeLog::warn(std::string_view text) {
+  warnings_.emplace_back(text);
+  write("warning: " + std::string(text));
+}
+
 }  // namespace vossik

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -43,6 +44,11 @@ class ChangeLog {
   // Every line this run logged, in order, as it goes to the file (UTF-8,
   // each with its line end): what a dry run reports.
   const std::string& logged() const { return logged_; }
+  // Something the run could not do but went on without (a backup, the
+  // lock): appended as "warning: TEXT" and kept, so that the end of the run
+  // repeats it on standard error, where a sysop or cron sees it.
+  void warn(std::string_view text);
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   // How many lines could not be written; and the first failure, as a
   // run-time error line, for the single warning at the end of the run.
@@ -58,6 +64,7 @@ class ChangeLog {
   std::string logged_;
   int linesLost_ = 0;
   std::string firstFailure_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace vossik

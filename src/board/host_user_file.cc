@@ -2,40 +2,25 @@
 
 #include <vector>
 
+#include "board/change_log.h"
+#include "board/log_phrases.h"
 #include "board/site_config.h"
+#include "platform/file_copy.h"
 #include "platform/run_error.h"
 #include "util/shown_name.h"
 
 namespace vossik {
 
-namespace {
-
-void check(int error, const std::string& place) {
-  if (error != 0) throw RunError(error, place);
-}
-
-}  // namespace
-
 void HostUserBackup::beforeFirstChange(const std::string& hostPath) {
-  if (taken_) return;
-  const std::string place = "copy " + shownName(hostPath) + " to " + kHostUserBackupName;
-  std::unique_ptr<File> source;
-  std::unique_ptr<File> copy;
-  check(files_.open(hostPath, OpenMode::Read, source), place);
-  check(files_.open(kHostUserBackupName, OpenMode::Create, copy), place);
-  std::vector<uint8_t> buffer(1 << 16);
-  for (uint64_t offset = 0;;) {
-    size_t got = 0;
-    check(source->readAt(offset, buffer, got), place);
-    if (got == 0) break;
-    check(copy->writeAt(offset, std::span<const uint8_t>(buffer.data(), got)), place);
-    offset += got;
+  if (tried_) return;
+  tried_ = true;
+  try {
+    copyWholeFile(files_, hostPath, kHostUserBackupName,
+                  "copy " + shownName(hostPath) + " to " + kHostUserBackupName);
+    taken_ = true;
+  } catch (const RunError& error) {
+    log_.warn(backupNotMadePhrase(error.what()));
   }
-  check(copy->sync(), place);
-  check(copy->close(), place);
-  check(source->close(), place);
-  check(files_.syncDirectory(kHostUserBackupName), place);
-  taken_ = true;
 }
 
 HostUserFile::HostUserFile(Files& files, const std::string& bbsDirectory, OpenMode mode,

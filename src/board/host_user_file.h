@@ -15,21 +15,28 @@
 
 namespace vossik {
 
+class ChangeLog;
+
 inline constexpr const char* kHostUserBackupName = "users.bak";
 
 // The copy of the host user file that a run takes, into users.bak in the
 // current directory, just before it first changes the file, so that a sysop
-// can put back a mistaken change. One run takes it at most once.
+// can put back a mistaken change. One run tries at most once.
 class HostUserBackup {
  public:
-  explicit HostUserBackup(Files& files) : files_(files) {}
-  // Copies the whole file at `hostPath` to users.bak (replacing an earlier
-  // copy) and flushes it, the first time only. Throws RunError on failure.
+  HostUserBackup(Files& files, ChangeLog& log) : files_(files), log_(log) {}
+  // Copies the whole file at `hostPath` to users.bak, the first time only;
+  // an earlier copy is replaced only once the new one is complete. A copy
+  // that cannot be made is a warning in `log` and the change goes on: the
+  // copy is the program's own extra, never a reason to stop the board's
+  // daily work.
   void beforeFirstChange(const std::string& hostPath);
   bool taken() const { return taken_; }
 
  private:
   Files& files_;
+  ChangeLog& log_;
+  bool tried_ = false;
   bool taken_ = false;
 };
 

@@ -1,5 +1,8 @@
 #include "board/log_phrases.h"
 
+#include "board/host_user_file.h"
+#include "board/site_config.h"
+
 namespace vossik {
 
 namespace {
@@ -55,6 +58,10 @@ std::string enrolmentLine(int64_t userIndex, std::string_view name, int64_t memb
                           int days) {
   return "enrolled " + userPhrase(userIndex, name) + " as member " + number(memberIndex + 1) + " (level " +
          std::to_string(level) + ", " + daysPhrase(days) + ")";
+}
+
+std::string oldRosterKeptLine() {
+  return std::string("old roster kept in ") + kRosterBackupName;
 }
 
 std::string newRosterLine(int64_t members) {
@@ -163,6 +170,14 @@ std::string resetSummaryLine(std::optional<int64_t> usersChanged) {
 std::string dailyAgainLine(std::string_view earlierTime) {
   return "the daily event already ran today at " + std::string(earlierTime) +
          "; members were counted down again";
+}
+
+std::string siteConfigUnlockedPhrase() {
+  return std::string(kSiteConfigName) + " cannot be locked on this file system, the run goes on unlocked";
+}
+
+std::string backupNotMadePhrase(std::string_view error) {
+  return std::string(kHostUserBackupName) + " not made, the run goes on without it: " + std::string(error);
 }
 
 std::string runErrorLogLine(int code, std::string_view place) {

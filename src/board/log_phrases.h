@@ -22,6 +22,8 @@ std::string daysPhrase(int days);
 
 // "enrolled user 12 John Smith as member 3 (level 20, 30 days)".
 std::string enrolmentLine(int64_t userIndex, std::string_view name, int64_t memberIndex, int level, int days);
+// "old roster kept in members.bak", before "/1" replaces it.
+std::string oldRosterKeptLine();
 // "new roster of 21 members".
 std::string newRosterLine(int64_t members);
 
@@ -112,6 +114,12 @@ std::string resetSummaryLine(std::optional<int64_t> usersChanged);
 // log says so: "the daily event already ran today at 04:00; members were
 // counted down again".
 std::string dailyAgainLine(std::string_view earlierTime);
+
+// The warnings of a run that went on without something of its own: "members.cfg
+// cannot be locked on this file system, the run goes on unlocked".
+std::string siteConfigUnlockedPhrase();
+// "users.bak not made, the run goes on without it: Runtime error 5 at ...".
+std::string backupNotMadePhrase(std::string_view error);
 
 // "run-time error 2 at open members.cfg".
 std::string runErrorLogLine(int code, std::string_view place);

@@ -68,7 +68,7 @@ PackResult packRoster(Files& files, Console& console, std::string_view name, Pac
       console.write("Member List Empty");
       throw RunEnded(0);
     }
-    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Create);
+    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Replace);
     int64_t kept = 0;
     for (int64_t index = 0; !roster->atEnd(); ++index) {
       const MemberRecord& record = roster->read(index);

@@ -21,8 +21,9 @@ inline constexpr const char* kRosterSwapName = "m.dat";
 
 class RosterFile {
  public:
-  // Opens members.dat: OpenMode::Update (must exist, never truncated) or
-  // OpenMode::Create (created or emptied). Throws RunError on failure.
+  // Opens members.dat: OpenMode::Update (must exist, never truncated),
+  // OpenMode::Create (created or emptied) or OpenMode::Replace (a new roster
+  // that takes the old one's place when closed). Throws RunError on failure.
   RosterFile(Files& files, OpenMode mode);
 
   int64_t count() const { return file_.count(); }
@@ -80,9 +81,9 @@ struct PackResult {
 // record whose deleteMark is set; members.bak then holds the roster as it was
 // and members.dat the survivors, in order, byte for byte. Does nothing when
 // members.dat is missing. members.dat exists at every moment: members.bak is
-// written and flushed first, then the two names are exchanged in one step
-// where the file system can; elsewhere by renames through m.dat (an existing
-// m.dat stops the run).
+// written aside, flushed and renamed into place first, then the two names are
+// exchanged in one step where the file system can; elsewhere by renames
+// through m.dat (an existing m.dat stops the run).
 PackResult packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
                       EmptyRoster empty = EmptyRoster::EndsRun);
 

@@ -26,7 +26,7 @@ struct RunContext {
         clock(p.clock),
         files(p.files),
         log(p.files),
-        hostBackup(p.files) {}
+        hostBackup(p.files, log) {}
 
   Platform& platform;
   Console& console;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,8 +37,14 @@ int missingError(const std::string& hostPath) {
 
 class DryRunFile : public File {
  public:
-  DryRunFile(Files& real, std::shared_ptr<Node> node, std::unique_ptr<File> realFile, OpenMode mode)
-      : real_(real), node_(std::move(node)), realFile_(std::move(realFile)), mode_(mode) {}
+  // `onClose` is what closing does besides: a replacement takes its name.
+  DryRunFile(Files& real, std::shared_ptr<Node> node, std::unique_ptr<File> realFile, OpenMode mode,
+             std::function<void()> onClose = nullptr)
+      : real_(real),
+        node_(std::move(node)),
+        realFile_(std::move(realFile)),
+        mode_(mode),
+        onClose_(std::move(onClose)) {}
 
   int readAt(uint64_t offset, std::span<uint8_t> buffer, size_t& got) override {
     got = 0;
@@ -93,6 +100,7 @@ class DryRunFile : public File {
     closed_ = true;
     if (realFile_) realFile_->close();
     realFile_.reset();
+    if (onClose_) onClose_();
     return 0;
   }
 
@@ -123,6 +131,7 @@ class DryRunFile : public File {
   std::shared_ptr<Node> node_;
   std::unique_ptr<File> realFile_;  // for reads before the copy, and locks
   OpenMode mode_;
+  std::function<void()> onClose_;
   bool closed_ = false;
 };
 
@@ -139,6 +148,7 @@ class DryRunFiles : public Files {
   int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
     const std::string path = real_.hostPath(name);
+    if (mode == OpenMode::Replace) return openReplacement(name, file);
     std::shared_ptr<Node> node;
     std::unique_ptr<File> realFile;
     auto named = names_.find(key(name));
@@ -224,6 +234,23 @@ class DryRunFiles : public Files {
     node->realName = std::string(name);
     names_[named] = node;
     return node;
+  }
+
+  // A new version of the file under the name, which takes the name when it
+  // is closed; one dropped before that leaves the old file as it was.
+  int openReplacement(std::string_view name, std::unique_ptr<File>& file) {
+    const std::string path = real_.hostPath(name);
+    struct stat info;
+    const std::string named = key(name);
+    const bool directory =
+        names_.find(named) == names_.end() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (directory) return kAccessDenied;
+    if (int error = canCreateIn(path)) return error;
+    auto node = std::make_shared<Node>();
+    node->copied = true;
+    file = std::make_unique<DryRunFile>(real_, node, nullptr, OpenMode::Replace,
+                                        [this, named, node] { names_[named] = node; });
+    return 0;
   }
 
   static int canCreateIn(const std::string& hostPath) {

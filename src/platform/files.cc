@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -33,48 +36,118 @@ bool entryExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+// A rename that failed: a missing name is file or path not found, by
+// whether its directory exists; an existing target is access denied, as on
+// DOS.
+int renameError(int err, const std::string& source, const std::string& target) {
+  if (err == ENOENT) return missingError(entryExists(source) ? target : source);
+  if (err == EEXIST || err == ENOTEMPTY || err == EXDEV) return kAccessDenied;
+  return dosErrorFromErrno(err, true);
+}
+
+// A replacement's two names: where it is written, and the file it replaces.
+struct Replacement {
+  DosPathResolver& resolver;
+  std::string temporary;
+  std::string target;
+};
+
+// The name a replacement is written under, beside the file it replaces.
+constexpr const char* kReplacementSuffix = ".tmp";
+
+int syncDescriptor(int fd) {
+  while (fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // A device or pipe has no stable storage to flush to.
+    if (errno == EINVAL || errno == EROFS) return 0;
+    return dosErrorFromErrno(errno, true);
+  }
+  return 0;
+}
+
+int syncDirectoryOf(const std::string& path) {
+  std::string directory = parentDirectory(path);
+  int fd;
+  do {
+    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
+  int error = syncDescriptor(fd);
+  ::close(fd);
+  return error;
+}
+
+// Reads exactly buffer.size() bytes at `offset`, or fails with errno set;
+// fewer only at the end of the file.
+bool readFully(int fd, uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
+  got = 0;
+  while (got < buffer.size()) {
+    ssize_t n = pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 class PosixFile : public File {
  public:
-  PosixFile(int fd, OpenMode mode) : fd_(fd), mode_(mode) {}
+  PosixFile(int fd, OpenMode mode, std::unique_ptr<Replacement> replacement = nullptr)
+      : fd_(fd), mode_(mode), replacement_(std::move(replacement)) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
+    // Never closed: the replacement is abandoned and the old file stays.
+    if (replacement_) removeTemporary();
   }
 
   int readAt(uint64_t offset, std::span<uint8_t> buffer, size_t& got) override {
     got = 0;
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Append) return kAccessDenied;
-    while (got < buffer.size()) {
-      ssize_t n = pread(fd_, buffer.data() + got, buffer.size() - got, static_cast<off_t>(offset + got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return dosErrorFromErrno(errno, false);
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
+    if (!readFully(fd_, offset, buffer, got)) return dosErrorFromErrno(errno, false);
     return 0;
   }
 
   int writeAt(uint64_t offset, std::span<const uint8_t> bytes) override {
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Read) return kAccessDenied;
+    // What the file is before the write, so that a write that fails
+    // part-way can be undone: its size, and the bytes the write covers.
+    struct stat info;
+    if (fstat(fd_, &info) != 0) return dosErrorFromErrno(errno, true);
+    const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
+    const uint64_t start = mode_ == OpenMode::Append ? oldSize : offset;
+    std::vector<uint8_t> covered(start < oldSize ? std::min<uint64_t>(bytes.size(), oldSize - start) : 0);
+    size_t got = 0;
+    if (!readFully(fd_, start, covered, got)) return dosErrorFromErrno(errno, true);
+    covered.resize(got);
+
+    dirty_ = true;
     size_t done = 0;
+    int error = 0;
     while (done < bytes.size()) {
       // pwrite on a file opened to append ignores the offset on Linux but
       // says nothing of it; write says what it does.
       ssize_t n = mode_ == OpenMode::Append ? ::write(fd_, bytes.data() + done, bytes.size() - done)
                                             : pwrite(fd_, bytes.data() + done, bytes.size() - done,
                                                      static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        if (errno == EINTR) continue;
-        return dosErrorFromErrno(errno, true);
+        error = dosErrorFromErrno(errno, true);
+        break;
       }
       // A write that takes nothing will never finish: the disk is full.
-      if (n == 0) return kDiskWriteError;
+      if (n == 0) {
+        error = kDiskWriteError;
+        break;
+      }
       done += static_cast<size_t>(n);
     }
-    return 0;
+    if (error != 0 && done > 0) undoWrite(start, done, covered, oldSize);
+    return error;
   }
 
   int size(uint64_t& bytes) override {
@@ -93,17 +166,14 @@ class PosixFile : public File {
       if (errno == EINTR) continue;
       return dosErrorFromErrno(errno, true);
     }
+    dirty_ = true;
     return 0;
   }
 
   int sync() override {
     if (fd_ < 0) return kFileNotOpen;
-    while (fsync(fd_) != 0) {
-      if (errno == EINTR) continue;
-      // A device or pipe has no stable storage to flush to.
-      if (errno == EINVAL || errno == EROFS) return 0;
-      return dosErrorFromErrno(errno, true);
-    }
+    if (int error = syncDescriptor(fd_)) return error;
+    dirty_ = false;
     return 0;
   }
 
@@ -113,6 +183,8 @@ class PosixFile : public File {
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       if (errno == EWOULDBLOCK) return 0;
+      // NFS without a lock manager, and some network and FUSE file systems.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return kLockUnsupported;
       return dosErrorFromErrno(errno, false);
     }
     acquired = true;
@@ -121,22 +193,82 @@ class PosixFile : public File {
 
   int close() override {
     if (fd_ < 0) return kFileNotOpen;
+    // A replacement reaches stable storage before it takes the old file's
+    // name, so that a power cut leaves one version or the other, whole.
+    int error = replacement_ && dirty_ ? syncDescriptor(fd_) : 0;
     int fd = fd_;
     fd_ = -1;
     // Linux releases the descriptor even when close is interrupted, so it
     // is never retried.
-    if (::close(fd) != 0 && errno != EINTR) return dosErrorFromErrno(errno, true);
-    return 0;
+    if (::close(fd) != 0 && errno != EINTR && error == 0) error = dosErrorFromErrno(errno, true);
+    if (!replacement_) return error;
+    if (error == 0) error = putInPlace();
+    if (replacement_) removeTemporary();
+    return error;
   }
 
  private:
+  // Cuts the file back to `oldSize` and puts back the `covered` bytes from
+  // `start`, after a write that took `done` bytes and then failed. Should
+  // this fail too, there is nothing better to do: the write's error is what
+  // the run reports.
+  void undoWrite(uint64_t start, size_t done, const std::vector<uint8_t>& covered, uint64_t oldSize) {
+    size_t restore = std::min(done, covered.size());
+    for (size_t put = 0; put < restore;) {
+      ssize_t n = pwrite(fd_, covered.data() + put, restore - put, static_cast<off_t>(start + put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      put += static_cast<size_t>(n);
+    }
+    if (start + done > oldSize) {
+      while (ftruncate(fd_, static_cast<off_t>(oldSize)) != 0 && errno == EINTR) {
+      }
+    }
+  }
+
+  // Renames the flushed replacement over its target and flushes the
+  // directory; the replacement is done with either way.
+  int putInPlace() {
+    Replacement& r = *replacement_;
+    r.resolver.beginChange(r.target);
+    int result;
+    do {
+      result = ::rename(r.temporary.c_str(), r.target.c_str());
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return renameError(errno, r.temporary, r.target);
+    r.resolver.noteRemoved(r.temporary);
+    r.resolver.noteAdded(r.target);
+    std::string target = std::move(r.target);
+    replacement_.reset();
+    return syncDirectoryOf(target);
+  }
+
+  void removeTemporary() {
+    Replacement& r = *replacement_;
+    r.resolver.beginChange(r.temporary);
+    if (::unlink(r.temporary.c_str()) == 0) r.resolver.noteRemoved(r.temporary);
+    replacement_.reset();
+  }
+
   int fd_;
   OpenMode mode_;
+  std::unique_ptr<Replacement> replacement_;  // set for OpenMode::Replace
+  bool dirty_ = false;                        // written since the last flush
 };
+
+// Gives a file the program made the owner and group of `model` (the file it
+// replaces, or its directory). Only root can give a file away; any other
+// user can only keep the group, and only one of his own. A file system
+// without owners (FAT) refuses; the file then keeps what the system gave
+// it, as it would for any user, and the run goes on.
+void takeOwner(int fd, const struct stat& model, bool runningAsRoot) {
+  uid_t owner = runningAsRoot ? model.st_uid : static_cast<uid_t>(-1);
+  if (fchown(fd, owner, model.st_gid) != 0) return;
+}
 
 class PosixFiles : public Files {
  public:
-  explicit PosixFiles(std::string root) : resolver_(std::move(root)) {}
+  explicit PosixFiles(std::string root) : resolver_(std::move(root)), runningAsRoot_(geteuid() == 0) {}
 
   bool fileMissing(std::string_view name) override {
     std::string path = resolver_.resolve(name);
@@ -163,13 +295,20 @@ class PosixFiles : public Files {
       case OpenMode::Append:
         flags |= O_WRONLY | O_APPEND;
         break;
+      case OpenMode::Replace:
+        return openReplacement(path, file);
     }
     bool creating = mode == OpenMode::Create;
     if (creating) resolver_.beginChange(path);
-    int fd;
-    do {
-      fd = ::open(path.c_str(), flags, 0644);
-    } while (fd < 0 && errno == EINTR);
+    // Run as root, a file that is new gets its directory's owner; one that
+    // exists keeps its own, as it is truncated in place.
+    const bool owning = creating && runningAsRoot_;
+    int fd = owning ? openRetrying(path, flags | O_EXCL) : -1;
+    if (owning && fd >= 0) {
+      giveDirectoryOwner(fd, path);
+    } else if (!owning || errno == EEXIST) {
+      fd = openRetrying(path, flags);
+    }
     if (fd < 0) return errorFor(errno, path, mode != OpenMode::Read);
     if (creating) resolver_.noteAdded(path);
     // A directory opens for reading on Linux; on DOS it is access denied.
@@ -221,36 +360,69 @@ class PosixFiles : public Files {
     return 0;
   }
 
-  int syncDirectory(std::string_view name) override {
-    std::string directory = parentDirectory(resolver_.resolve(name));
-    int fd;
-    do {
-      fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
-    int error = 0;
-    while (fsync(fd) != 0) {
-      if (errno == EINTR) continue;
-      if (errno != EINVAL && errno != EROFS) error = dosErrorFromErrno(errno, true);
-      break;
-    }
-    ::close(fd);
-    return error;
-  }
+  int syncDirectory(std::string_view name) override { return syncDirectoryOf(resolver_.resolve(name)); }
 
   std::string hostPath(std::string_view name) override { return resolver_.resolve(name); }
 
  private:
-  // A rename that failed: a missing name is file or path not found, by
-  // whether its directory exists; an existing target is access denied, as
-  // on DOS.
-  static int renameError(int err, const std::string& source, const std::string& target) {
-    if (err == ENOENT) return missingError(entryExists(source) ? target : source);
-    if (err == EEXIST || err == ENOTEMPTY || err == EXDEV) return kAccessDenied;
-    return dosErrorFromErrno(err, true);
+  static int openRetrying(const std::string& path, int flags) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+
+  static void giveDirectoryOwner(int fd, const std::string& path) {
+    struct stat directory;
+    if (stat(parentDirectory(path).c_str(), &directory) == 0) takeOwner(fd, directory, true);
+  }
+
+  // Where the system refuses (a file system without permissions), the file
+  // keeps those it was made with.
+  static void keepPermissions(int fd, const struct stat& model) {
+    if (fchmod(fd, model.st_mode & 07777) != 0) return;
+  }
+
+  // A new version of `path` under a temporary name in its directory. A link
+  // is followed, so that the file it names is replaced rather than the link.
+  int openReplacement(const std::string& path, std::unique_ptr<File>& file) {
+    std::string target = path;
+    struct stat link;
+    if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      if (char* real = realpath(target.c_str(), nullptr)) {
+        target = real;
+        free(real);
+      }
+    }
+    struct stat old;
+    bool replacing = stat(target.c_str(), &old) == 0;
+    if (!replacing && errno != ENOENT) return errorFor(errno, target, true);
+    if (replacing && S_ISDIR(old.st_mode)) return kAccessDenied;
+
+    auto replacement =
+        std::make_unique<Replacement>(Replacement{resolver_, target + kReplacementSuffix, target});
+    const std::string& temporary = replacement->temporary;
+    resolver_.beginChange(temporary);
+    // A replacement left by a run that was killed is not worth keeping.
+    if (::unlink(temporary.c_str()) == 0) resolver_.noteRemoved(temporary);
+    int fd = openRetrying(temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
+    if (fd < 0) return errorFor(errno, target, true);
+    resolver_.noteAdded(temporary);
+    if (replacing) {
+      // The new version keeps the old one's owner and permissions, as a
+      // file rewritten in place would.
+      takeOwner(fd, old, runningAsRoot_);
+      keepPermissions(fd, old);
+    } else if (runningAsRoot_) {
+      giveDirectoryOwner(fd, target);
+    }
+    file = std::make_unique<PosixFile>(fd, OpenMode::Replace, std::move(replacement));
+    return 0;
   }
 
   DosPathResolver resolver_;
+  bool runningAsRoot_;
 };
 
 }  // namespace

@@ -16,12 +16,22 @@ namespace vossik {
 
 // Error number for "the file system cannot exchange two names atomically".
 inline constexpr int kExchangeUnsupported = -1;
+// Error number for "the file system cannot lock files at all" (as opposed to
+// a lock that another process holds).
+inline constexpr int kLockUnsupported = -2;
 
 enum class OpenMode {
   Read,    // an existing file, for reading only
   Update,  // an existing file, for reading and writing, never truncated
   Create,  // created, or truncated to 0 bytes, for reading and writing
   Append,  // an existing file; every write goes to its end
+  // A new version of the file, for reading and writing, written under a
+  // temporary name beside it. close() flushes it and renames it into place
+  // whole (over the old file, or as a new one), then flushes the directory;
+  // a replacement dropped before close(), or whose close() fails, is
+  // removed and the old file stays as it was. It keeps the old file's
+  // permissions.
+  Replace,
 };
 
 // An open file. Every call returns 0 or a DOS error number.
@@ -31,15 +41,20 @@ class File {
   // Reads up to buffer.size() bytes at `offset`; `got` is how many came,
   // fewer only at the end of the file.
   virtual int readAt(uint64_t offset, std::span<uint8_t> buffer, size_t& got) = 0;
-  // Writes all of `bytes` at `offset` (Append: at the end), or fails.
+  // Writes all of `bytes` at `offset` (Append: at the end), or fails and
+  // leaves the file as it was before: a write that fails part-way (a full
+  // disk) is cut back to the old size and the bytes it overwrote are put
+  // back.
   virtual int writeAt(uint64_t offset, std::span<const uint8_t> bytes) = 0;
   virtual int size(uint64_t& bytes) = 0;
   // Cuts the file to its first `bytes` bytes (not for a file opened to read).
   virtual int truncate(uint64_t bytes) = 0;
   // Flushes the file to stable storage.
   virtual int sync() = 0;
-  // Tries once to take an exclusive advisory lock on the whole file.
+  // Tries once to take an exclusive advisory lock on the whole file;
+  // kLockUnsupported where the file system has no locks.
   virtual int tryLock(bool& acquired) = 0;
+  // Closes the file (a replacement: puts it in place).
   virtual int close() = 0;
 };
 
@@ -64,7 +79,10 @@ class Files {
 };
 
 // The real file system. Relative names are taken from `root` (the current
-// directory for the program, a temporary directory in tests). Each directory
+// directory for the program, a temporary directory in tests). Run as root,
+// a file it creates or replaces gets the owner and group of the file it
+// replaces, else those of its directory, so that a sysop's run as root
+// leaves nothing the board's own user cannot change. Each directory
 // searched for a name in another letter case is listed once and the listing
 // reused while the directory's time and size stay the same; on a file system
 // with a coarse clock, an entry another process adds in the same clock tick

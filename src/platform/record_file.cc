@@ -8,7 +8,7 @@ namespace vossik {
 
 RecordFile::RecordFile(Files& files, std::string name, std::string shownName, size_t recordSize,
                        OpenMode mode)
-    : shownName_(std::move(shownName)), recordSize_(recordSize) {
+    : shownName_(std::move(shownName)), recordSize_(recordSize), mode_(mode) {
   if (recordSize_ == 0) throw std::invalid_argument("record size 0");
   if (int error = files.open(name, mode, file_)) fail(error, "open");
   // The size is taken once; every write below keeps it up to date, which
@@ -21,7 +21,7 @@ RecordFile::RecordFile(Files& files, std::string name, std::string shownName, si
 }
 
 RecordFile::~RecordFile() {
-  if (file_) file_->close();
+  if (file_ && mode_ != OpenMode::Replace) file_->close();
 }
 
 std::vector<uint8_t> RecordFile::read(int64_t index) {
@@ -60,8 +60,10 @@ void RecordFile::sync() {
 void RecordFile::close() {
   if (!file_) fail(kFileNotOpen, "close");
   std::unique_ptr<File> file = std::move(file_);
-  // A failed flush is reported, but the file is closed all the same.
+  // A failed flush is reported, but the file is closed all the same; a
+  // replacement is dropped instead, never put in place half flushed.
   int error = written_ ? file->sync() : 0;
+  if (error != 0 && mode_ == OpenMode::Replace) fail(error, "close");
   int closed = file->close();
   if (error == 0) error = closed;
   if (error != 0) fail(error, "close");

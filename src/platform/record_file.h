@@ -18,7 +18,9 @@ class RecordFile {
   // "users.dat"). `recordSize` must not be 0. Throws RunError "open SHOWN",
   // or "size of SHOWN" when the size cannot be taken.
   RecordFile(Files& files, std::string name, std::string shownName, size_t recordSize, OpenMode mode);
-  ~RecordFile();  // closes a file still open, without reporting
+  // Closes a file still open, without reporting; a replacement still open
+  // is dropped, so that the file it was to replace stays as it was.
+  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -45,7 +47,8 @@ class RecordFile {
   void write(int64_t index, std::span<const uint8_t> record);
   // Flushes the file to stable storage now; throws RunError "flush SHOWN".
   void sync();
-  // Flushes to stable storage when anything was written, then closes; throws
+  // Flushes to stable storage when anything was written, then closes (a
+  // replacement: puts it in place, see OpenMode::Replace); throws
   // RunError "close SHOWN" (103 when already closed). Reads and writes after
   // it throw 103.
   void close();
@@ -58,6 +61,7 @@ class RecordFile {
   size_t recordSize_;
   uint64_t size_ = 0;
   int64_t position_ = 0;
+  OpenMode mode_;
   bool written_ = false;
 };
 

@@ -10,8 +10,10 @@
 #include "board/run_context.h"
 #include "board/site_config.h"
 #include "platform/console.h"
+#include "platform/file_copy.h"
 #include "roster/enrolment.h"
 #include "util/colours.h"
+#include "util/file_presence.h"
 
 namespace vossik {
 
@@ -38,7 +40,15 @@ std::vector<EnrolledMember> createRoster(RunContext& run) {
   for (const std::string& line : readExcludeLines(run.files)) excluded.add(line);
 
   HostUserFile users(run.files, bbsDirectory, OpenMode::Read);
-  RosterFile roster(run.files, OpenMode::Create);
+  // The roster replaced is kept, byte for byte, as members.bak, so that a
+  // "/1" typed for "/2" costs no member his paid days. The new roster takes
+  // members.dat's place only once it is complete.
+  if (!fileMissing(run.files, kRosterName)) {
+    copyWholeFile(run.files, kRosterName, kRosterBackupName,
+                  std::string("copy ") + kRosterName + " to " + kRosterBackupName);
+    run.log.write(oldRosterKeptLine());
+  }
+  RosterFile roster(run.files, OpenMode::Replace);
   std::vector<EnrolledMember> enrolled =
       enrolQualifiedUsers(users, roster, EnrolmentRules{excluded, levels, range, run.runDateText}, run.log);
   users.close();

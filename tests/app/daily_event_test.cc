@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "board/notice_templates.h"
+#include "platform/files.h"
+#include "platform/run_error.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"
@@ -17,6 +20,7 @@ namespace {
 
 using testing::attrAt;
 using testing::FakePlatform;
+using testing::FileCall;
 using testing::rowText;
 using testing::TempBoard;
 using testing::UserSpec;
@@ -117,6 +121,69 @@ TEST(DailyEvent, ASecondEventOnOneDateSaysSoAndCountsDownAgain) {
   EXPECT_EQ(second.afterTranscript.substr(0, again.size()), again);
   const std::string log = board.dir.read("vossik.log");
   EXPECT_NE(log.find("2026-12-22 09:45 daily " + again), std::string::npos) << log;
+}
+
+// The daily work does not depend on the program's own extras: without
+// users.bak, or on a file system that has no locks, the day counts down,
+// expires, writes its notices and enrols exactly as it does otherwise, and
+// says once, in the log and on standard error, what it went without.
+TEST(DailyEvent, WithoutUsersBakOrTheLockTheDayRunsAsUsualAndWarnsOnce) {
+  auto setUp = [](TempBoard& board) {
+    board.writeUsers(std::vector<UserSpec>{{"Ann Lee", 20},
+                                           {"Bob Ray", 20},
+                                           {"Cy Fox", 30},
+                                           {"Dee Dawn", 20},
+                                           {"Eve Oak", 10},
+                                           {"Fay Elm", 20}});
+    board.writeRoster({TempBoard::member(0, "Ann Lee", 7), TempBoard::member(1, "Bob Ray", 0, 20, 10),
+                       TempBoard::member(2, "Cy Fox", 0, 30, 0), TempBoard::member(3, "Dee Dawn", 0, 20, 10),
+                       TempBoard::member(5, "Fay Elm", 2)});
+  };
+  TempBoard usual;
+  setUp(usual);
+  FakePlatform usualRun(usual.root());
+  ASSERT_EQ(runProgram(usualRun.platform, ""), 0);
+  ASSERT_EQ(usualRun.standardError, "");
+
+  struct Case {
+    const char* label;
+    std::function<void(TempBoard&, FakePlatform&)> spoil;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"users.bak is a directory",
+       [](TempBoard& board, FakePlatform&) { board.dir.makeDirectory("users.bak/old"); },
+       "users.bak not made, the run goes on without it: Runtime error 5 at copy bbs/mwork/users.dat to "
+       "users.bak."},
+      {"users.bak cannot be written",
+       [](TempBoard&, FakePlatform& fake) {
+         fake.files.failOn(FileCall::Write, "users.bak", kDiskWriteError, 0, true);
+       },
+       "users.bak not made, the run goes on without it: Runtime error 101 at copy bbs/mwork/users.dat to "
+       "users.bak."},
+      {"the file system has no locks",
+       [](TempBoard&, FakePlatform& fake) {
+         fake.files.failOn(FileCall::Lock, "members.cfg", kLockUnsupported, 0, true);
+       },
+       "members.cfg cannot be locked on this file system, the run goes on unlocked"},
+  };
+  for (const Case& c : cases) {
+    TempBoard board;
+    setUp(board);
+    FakePlatform fake(board.root());
+    c.spoil(board, fake);
+    ASSERT_EQ(runProgram(fake.platform, ""), 0) << c.label;
+    EXPECT_EQ(fake.standardError, "Vossik: warning: " + c.warning + "\n") << c.label;
+    for (const char* file : {"members.dat", "members.bak", "bbs/mwork/users.dat", "bbs/display/1.ANS",
+                             "bbs/display/1.BBS", "bbs/display/6.ANS", "bbs/display/6.BBS"})
+      EXPECT_EQ(board.dir.read(file), usual.dir.read(file)) << c.label << ": " << file;
+    // The log is the usual one with the warning among its lines.
+    const std::string warningLine = "2026-12-22 09:30 daily warning: " + c.warning + "\n";
+    std::string log = board.dir.read("vossik.log");
+    size_t at = log.find(warningLine);
+    ASSERT_NE(at, std::string::npos) << c.label << ": " << log;
+    EXPECT_EQ(log.erase(at, warningLine.size()), usual.dir.read("vossik.log")) << c.label;
+  }
 }
 
 }  // namespace

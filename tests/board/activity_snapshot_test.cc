@@ -86,12 +86,23 @@ TEST(WriteActivitySnapshot, FailuresNameTheFile) {
     EXPECT_FALSE(board.dir.exists("Ratios.dat"));
   }
   {
-    TempBoard board;
-    board.dir.write("bbs/mwork/users.dat", "");
-    auto files = makePosixFiles(board.root());
-    expectRunError([&] { writeActivitySnapshot(*files); }, kDiskReadError,
-                   "read record 0 of bbs/mwork/users.dat");
-    EXPECT_EQ(board.dir.read("Ratios.dat"), "");
+    // The snapshot is put in place only once complete: the previous one
+    // stays, or none is made.
+    for (bool earlier : {false, true}) {
+      TempBoard board;
+      board.dir.write("bbs/mwork/users.dat", "");
+      if (earlier) board.dir.write("RATIOS.DAT", "the previous check's");
+      auto files = makePosixFiles(board.root());
+      expectRunError([&] { writeActivitySnapshot(*files); }, kDiskReadError,
+                     "read record 0 of bbs/mwork/users.dat");
+      EXPECT_EQ(board.dir.exists("RATIOS.DAT"), earlier);
+      if (earlier) {
+        EXPECT_EQ(board.dir.read("RATIOS.DAT"), "the previous check's");
+      }
+      EXPECT_FALSE(board.dir.exists("Ratios.dat"));
+      EXPECT_FALSE(board.dir.exists("RATIOS.DAT.tmp"));
+      EXPECT_FALSE(board.dir.exists("Ratios.dat.tmp"));
+    }
   }
 }
 

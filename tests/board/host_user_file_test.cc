@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/change_log.h"
 #include "platform/run_error.h"
 #include "support/fake_platform.h"
 #include "support/temp_board.h"
@@ -185,7 +186,8 @@ TEST(SetHostSecurityLevel, SetsOneLevelAfterTheRunsCopyAndSaysTheOldOne) {
   std::vector<HostUserRecord> expected = board.readUsers();
   expected[1].setSecurityLevel(10);
   FailingFiles files(makePosixFiles(board.root()));
-  HostUserBackup backup(files);
+  ChangeLog log(files);
+  HostUserBackup backup(files, log);
   EXPECT_EQ(setHostSecurityLevel(files, "bbs", 1, 10, &backup), 20);
   EXPECT_EQ(board.readUsers(), expected);
   EXPECT_EQ(board.dir.readBytes("users.bak"), original);

@@ -107,6 +107,25 @@ TEST_F(DryRunFilesTest, RenamesAndExchangesMoveNamesNotOpenFiles) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(DryRunFilesTest, AReplacementTakesTheNameOnlyWhenClosed) {
+  std::unique_ptr<File> replacement;
+  ASSERT_EQ(files->open("Members.Dat", OpenMode::Replace, replacement), 0);
+  ASSERT_EQ(replacement->writeAt(0, bytesOf("new roster")), 0);
+  EXPECT_EQ(read("members.dat"), "roster");
+  ASSERT_EQ(replacement->close(), 0);
+  EXPECT_EQ(read("members.dat"), "new roster");
+  {
+    std::unique_ptr<File> dropped;
+    ASSERT_EQ(files->open("members.dat", OpenMode::Replace, dropped), 0);
+    ASSERT_EQ(dropped->writeAt(0, bytesOf("lost")), 0);
+  }
+  EXPECT_EQ(read("members.dat"), "new roster");
+  std::unique_ptr<File> file;
+  EXPECT_EQ(files->open("bbs\\display", OpenMode::Replace, file), kAccessDenied);
+  EXPECT_EQ(files->open("nowhere\\Ratios.dat", OpenMode::Replace, file), kPathNotFound);
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(DryRunFilesTest, FailuresAreTheOnesTheRealRunWouldMeet) {
   std::unique_ptr<File> file;
   EXPECT_EQ(files->open("absent.dat", OpenMode::Update, file), kFileNotFound);

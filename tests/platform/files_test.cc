@@ -1,7 +1,11 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -237,6 +241,158 @@ TEST_F(FilesTest, RootedFilesAndAbsoluteNames) {
   EXPECT_EQ(rooted->hostPath(""), dir.path() + "/Board");
   EXPECT_EQ(rooted->hostPath("\\tmp"), "/tmp");
   EXPECT_EQ(rooted->hostPath(dir.path() + "\\board\\X.txt"), dir.path() + "/Board/x.txt");
+}
+
+// Limits the size of every file this process writes, as a full disk would:
+// a write that crosses the limit takes the bytes below it and the next one
+// fails (EFBIG, error 101). SIGXFSZ is ignored meanwhile, so that the write
+// reports the failure rather than the signal ending the test.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int);
+};
+
+// A write that fails part-way leaves the file as it was before that write,
+// whichever way the file was opened: what it added is cut off and what it
+// overwrote put back.
+TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+  struct Case {
+    const char* label;
+    OpenMode mode;
+    uint64_t offset;
+    std::string bytes;
+  };
+  const std::string before = "0123456789";
+  const std::vector<Case> cases = {
+      {"extending", OpenMode::Update, 10, std::string(30, 'x')},
+      {"overwriting and extending", OpenMode::Update, 6, std::string(30, 'x')},
+      {"past the end, leaving a hole", OpenMode::Update, 14, std::string(30, 'x')},
+      {"appending", OpenMode::Append, 0, std::string(30, 'x')},
+  };
+  for (const Case& c : cases) {
+    dir.write("f", before);
+    std::unique_ptr<File> file;
+    ASSERT_EQ(files->open("f", c.mode, file), 0) << c.label;
+    {
+      FileSizeLimit limit(20);
+      EXPECT_EQ(file->writeAt(c.offset, bytesOf(c.bytes)), kDiskWriteError) << c.label;
+    }
+    EXPECT_EQ(file->close(), 0) << c.label;
+    EXPECT_EQ(dir.read("f"), before) << c.label;
+  }
+
+  // A write that fits is untouched by the limit.
+  dir.write("f", before);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files->open("f", OpenMode::Update, file), 0);
+  {
+    FileSizeLimit limit(20);
+    EXPECT_EQ(file->writeAt(8, bytesOf("abcdefghijkl")), 0);
+  }
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_EQ(dir.read("f"), "01234567abcdefghijkl");
+}
+
+// A replacement is written aside and takes the old file's name, under the
+// old file's spelling and with its permissions, only when closed; dropped
+// unclosed it leaves nothing behind.
+TEST_F(FilesTest, AReplacementTakesTheOldFilesPlaceOnlyWhenClosed) {
+  dir.write("RATIOS.DAT", "old snapshot");
+  chmod(dir.file("RATIOS.DAT").c_str(), 0640);
+  dir.write("RATIOS.DAT.tmp", "left by a run that was killed");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files->open("Ratios.dat", OpenMode::Replace, file), 0);
+  EXPECT_EQ(file->writeAt(0, bytesOf("new")), 0);
+  EXPECT_EQ(file->writeAt(3, bytesOf(" one")), 0);
+  EXPECT_EQ(readAll(*file), "new one");
+  EXPECT_EQ(dir.read("RATIOS.DAT"), "old snapshot");
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_EQ(dir.read("RATIOS.DAT"), "new one");
+  EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"RATIOS.DAT"});
+  struct stat info;
+  ASSERT_EQ(stat(dir.file("RATIOS.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(contentOf("ratios.DAT"), "new one");
+
+  // Dropped unclosed: the old file stays, the temporary goes.
+  ASSERT_EQ(files->open("ratios.dat", OpenMode::Replace, file), 0);
+  EXPECT_EQ(file->writeAt(0, bytesOf("half")), 0);
+  file.reset();
+  EXPECT_EQ(dir.read("RATIOS.DAT"), "new one");
+  EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"RATIOS.DAT"});
+
+  // A new file appears only when closed, under the name as given.
+  ASSERT_EQ(files->open("users.bak", OpenMode::Replace, file), 0);
+  EXPECT_TRUE(files->fileMissing("users.bak"));
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_EQ(dir.read("users.bak"), "");
+
+  // A link is followed: the file it names is replaced, the link stays.
+  dir.write("elsewhere/members.bak", "old copy");
+  std::filesystem::create_symlink(dir.file("elsewhere/members.bak"), dir.file("members.bak"));
+  ASSERT_EQ(files->open("members.bak", OpenMode::Replace, file), 0);
+  EXPECT_EQ(file->writeAt(0, bytesOf("new copy")), 0);
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("members.bak")));
+  EXPECT_EQ(dir.read("elsewhere/members.bak"), "new copy");
+  EXPECT_EQ(entriesOf(dir, "elsewhere"), std::vector<std::string>{"members.bak"});
+
+  // What cannot be replaced.
+  dir.makeDirectory("sub");
+  EXPECT_EQ(files->open("sub", OpenMode::Replace, file), kAccessDenied);
+  EXPECT_EQ(files->open("nodir\\x", OpenMode::Replace, file), kPathNotFound);
+  EXPECT_EQ(file, nullptr);
+}
+
+// Run as root, what the program creates or replaces gets the owner of the
+// file it replaces, else of its directory; a file truncated in place keeps
+// its own.
+TEST_F(FilesTest, RunAsRootFilesKeepTheBoardsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "owners can be given away only by root";
+  const uid_t board = 4242, other = 5151;
+  const gid_t boardGroup = 4343, otherGroup = 5252;
+  dir.makeDirectory("board");
+  ASSERT_EQ(chown(dir.file("board").c_str(), board, boardGroup), 0);
+  dir.write("board/replaced", "x");
+  dir.write("board/truncated", "x");
+  ASSERT_EQ(chown(dir.file("board/replaced").c_str(), other, otherGroup), 0);
+  ASSERT_EQ(chown(dir.file("board/truncated").c_str(), other, otherGroup), 0);
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    uid_t owner;
+    gid_t group;
+  };
+  const Case cases[] = {
+      {"board\\new", OpenMode::Create, board, boardGroup},
+      {"board\\truncated", OpenMode::Create, other, otherGroup},
+      {"board\\new replacement", OpenMode::Replace, board, boardGroup},
+      {"board\\replaced", OpenMode::Replace, other, otherGroup},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<File> file;
+    ASSERT_EQ(files->open(c.name, c.mode, file), 0) << c.name;
+    ASSERT_EQ(file->writeAt(0, bytesOf("data")), 0) << c.name;
+    ASSERT_EQ(file->close(), 0) << c.name;
+    struct stat info;
+    ASSERT_EQ(stat(files->hostPath(c.name).c_str(), &info), 0) << c.name;
+    EXPECT_EQ(info.st_uid, c.owner) << c.name;
+    EXPECT_EQ(info.st_gid, c.group) << c.name;
+  }
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST_F(CreateRosterTest, EnrolsQualifyingUsersInHostOrderWithEveryField) {
   board.writeUsers(users);
   board.dir.write("exclude.txt", "GUEST\r\nDee \r\n");
   board.writeRoster({TempBoard::member(0, "Old Member", 3)});
-  board.dir.write("members.bak", "untouched");
+  board.dir.write("members.bak", "an earlier backup");
+  const std::vector<uint8_t> oldRoster = board.dir.readBytes("members.dat");
   const std::vector<uint8_t> hostBefore = board.usersBytes();
 
   create();
@@ -123,7 +124,7 @@ TEST_F(CreateRosterTest, EnrolsQualifyingUsersInHostOrderWithEveryField) {
   }
   EXPECT_EQ(got[1].name(), longName.substr(0, 30));
   EXPECT_EQ(got[1].calls(), -1);
-  EXPECT_EQ(board.dir.read("members.bak"), "untouched");
+  EXPECT_EQ(board.dir.readBytes("members.bak"), oldRoster);
   EXPECT_EQ(board.usersBytes(), hostBefore);
   EXPECT_EQ(fake.files.callCount(FileCall::Write, "users.dat"), 0);
 
@@ -230,6 +231,7 @@ TEST_F(CreateRosterTest, TheWholeRunShowsTheEndInTheBannerBoxThenClears) {
             "2026-12-22 09:30 /1 enrolled user 2 Bob as member 2 (level 30, 90 days)\n"
             "2026-12-22 09:30 /1 new roster of 2 members\n"
             "2026-12-22 09:30 /1 /1: 2 enrolled\n");
+  EXPECT_FALSE(board.dir.exists("members.bak"));  // there was no roster to keep
 }
 
 TEST_F(CreateRosterTest, UsersBeyondIndex32767AreNeverEnrolled) {
@@ -244,11 +246,13 @@ TEST_F(CreateRosterTest, UsersBeyondIndex32767AreNeverEnrolled) {
   EXPECT_EQ(memberIndexes(), (std::vector<int>{0, 32767}));
 }
 
-TEST_F(CreateRosterTest, AnEmptyHostFileFailsOnRecordZeroAfterTheRosterIsEmptied) {
+TEST_F(CreateRosterTest, AnEmptyHostFileFailsOnRecordZeroLeavingTheOldRoster) {
   board.writeRoster({TempBoard::member(0, "Old", 3)});
+  const std::vector<uint8_t> oldRoster = board.dir.readBytes("members.dat");
   board.dir.write("bbs/mwork/users.dat", "");
   expectRunError(kDiskReadError, "read record 0 of bbs/mwork/users.dat");
-  EXPECT_TRUE(board.dir.readBytes("members.dat").empty());
+  EXPECT_EQ(board.dir.readBytes("members.dat"), oldRoster);
+  EXPECT_EQ(board.dir.readBytes("members.bak"), oldRoster);
   EXPECT_TRUE(board.dir.readBytes("bbs/mwork/users.dat").empty());
   EXPECT_EQ(testing::rowText(fake.screen(), 11, 30, 53), "Creating Membership List");
   EXPECT_EQ(testing::attrAt(fake.screen(), 30, 11), testing::attrOf(14, 1));
@@ -260,14 +264,69 @@ TEST_F(CreateRosterTest, AMissingHostFileLeavesTheOldRoster) {
   EXPECT_EQ(memberNames(), std::vector<std::string>{"Old"});
 }
 
-TEST_F(CreateRosterTest, APartialLastRecordFailsThereWithTheMembersSoFarWritten) {
+TEST_F(CreateRosterTest, APartialLastRecordFailsThereAndTheOldRosterStays) {
   board.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 20}, {.name = "Bob", .level = 30}});
   std::vector<uint8_t> bytes = board.usersBytes();
   bytes.resize(bytes.size() + 100, 'x');
   board.dir.writeBytes("bbs/mwork/users.dat", bytes);
   expectRunError(kDiskReadError, "read record 2 of bbs/mwork/users.dat");
-  EXPECT_EQ(memberNames(), (std::vector<std::string>{"Ann", "Bob"}));
+  EXPECT_FALSE(board.dir.exists("members.dat"));
+  EXPECT_FALSE(board.dir.exists("members.bak"));
+  EXPECT_FALSE(board.dir.exists("members.dat.tmp"));
   EXPECT_EQ(board.usersBytes(), bytes);
+}
+
+// The new roster takes members.dat's place only when it is complete; a
+// failure anywhere before leaves the old one whole, and its copy in
+// members.bak. A copy that cannot be made stops the run before anything
+// changes.
+TEST_F(CreateRosterTest, AFailureAtAnyStepLeavesTheOldRosterWhole) {
+  struct Case {
+    const char* label;
+    FileCall call;
+    const char* file;
+    int skip;
+    int code;
+    std::string place;
+    bool copied;  // members.bak holds the old roster afterwards
+  };
+  const std::vector<Case> cases = {
+      {"the copy's write", FileCall::Write, "members.bak", 0, kDiskWriteError,
+       "copy members.dat to members.bak", false},
+      {"putting the copy in place", FileCall::Close, "members.bak", 0, kDiskWriteError,
+       "copy members.dat to members.bak", false},
+      {"the first new record", FileCall::Write, "members.dat", 0, kDiskWriteError,
+       "write record 0 of members.dat", true},
+      {"the second new record", FileCall::Write, "members.dat", 1, kDiskWriteError,
+       "write record 1 of members.dat", true},
+      {"the flush", FileCall::Sync, "members.dat", 0, kDiskWriteError, "close members.dat", true},
+      {"putting it in place", FileCall::Close, "members.dat", 1, kDiskWriteError, "close members.dat", true},
+  };
+  for (const Case& c : cases) {
+    TempBoard b;
+    FakePlatform f(b.root());
+    RunContext r(f.platform);
+    b.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 20}, {.name = "Bob", .level = 30}});
+    b.writeRoster({TempBoard::member(0, "Old", 3), TempBoard::member(5, "Older", 9)});
+    b.dir.write("members.bak", "an earlier backup");
+    const std::vector<uint8_t> oldRoster = b.dir.readBytes("members.dat");
+    f.files.failOn(c.call, c.file, c.code, c.skip);
+    try {
+      createRoster(r);
+      ADD_FAILURE() << c.label << ": no run-time error";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.label;
+      EXPECT_EQ(e.place(), c.place) << c.label;
+    }
+    EXPECT_EQ(b.dir.readBytes("members.dat"), oldRoster) << c.label;
+    if (c.copied) {
+      EXPECT_EQ(b.dir.readBytes("members.bak"), oldRoster) << c.label;
+    } else {
+      EXPECT_EQ(b.dir.read("members.bak"), "an earlier backup") << c.label;
+    }
+    EXPECT_FALSE(b.dir.exists("members.dat.tmp")) << c.label;
+    EXPECT_FALSE(b.dir.exists("members.bak.tmp")) << c.label;
+  }
 }
 
 }  // namespace

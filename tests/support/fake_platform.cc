@@ -50,32 +50,42 @@ class FailingFile : public File {
 
   int readAt(uint64_t offset, std::span<uint8_t> buffer, size_t& got) override {
     if (int e = owner_.check(FileCall::Read, name_)) return e;
+    if (!inner_) return kFileNotOpen;
     return inner_->readAt(offset, buffer, got);
   }
   int writeAt(uint64_t offset, std::span<const uint8_t> bytes) override {
     if (int e = owner_.check(FileCall::Write, name_)) return e;
+    if (!inner_) return kFileNotOpen;
     return inner_->writeAt(offset, bytes);
   }
   int size(uint64_t& bytes) override {
     if (int e = owner_.check(FileCall::Size, name_)) return e;
+    if (!inner_) return kFileNotOpen;
     return inner_->size(bytes);
   }
   int truncate(uint64_t bytes) override {
     if (int e = owner_.check(FileCall::Truncate, name_)) return e;
+    if (!inner_) return kFileNotOpen;
     return inner_->truncate(bytes);
   }
   int sync() override {
     if (int e = owner_.check(FileCall::Sync, name_)) return e;
+    if (!inner_) return kFileNotOpen;
     return inner_->sync();
   }
   int tryLock(bool& acquired) override {
     if (int e = owner_.check(FileCall::Lock, name_)) return e;
+    if (!inner_) return kFileNotOpen;
     return inner_->tryLock(acquired);
   }
   int close() override {
-    int e = owner_.check(FileCall::Close, name_);
-    int closed = inner_->close();
-    return e != 0 ? e : closed;
+    // A close that fails never puts a replacement in place: the inner file
+    // is dropped unclosed, which abandons it.
+    if (int e = owner_.check(FileCall::Close, name_)) {
+      inner_.reset();
+      return e;
+    }
+    return inner_ ? inner_->close() : kFileNotOpen;
   }
 
  private:
