@@ -1,5 +1,6 @@
-// The program's entry: the real platform, the terminal guard, one run, and
-// the exit code (or, after SIGTERM or SIGHUP, the signal re-raised).
+// The program's entry: closed standard descriptors put on /dev/null, the
+// real platform, the terminal guard, one run, and the exit code (or, after
+// SIGTERM or SIGHUP, the signal re-raised).
 #include <csignal>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
   using namespace vossik;
+  openClosedStandardStreams();
   installSignalHandlers();
   int exitCode;
   {
