@@ -24,7 +24,6 @@
 #include "util/colours.h"
 #include "util/date_time_text.h"
 #include "util/file_presence.h"
-#include "util/text.h"
 
 namespace vossik {
 
@@ -90,11 +89,7 @@ void runEditor(RunContext& run) {
     roster.close();
   }
   if (members == 0) showEmptyRoster(console);
-  run.editorIndex = 0;
-  run.editorLastKey = 0;
-  do {
-    editRoster(run);
-  } while (upperCase(std::string(1, static_cast<char>(run.editorLastKey))) != "Q");
+  if (editRoster(run) == EditorEnd::RosterEmptied) showEmptyRoster(console);
   clearToWhiteOnBlack(console);
 }
 

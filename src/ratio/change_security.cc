@@ -64,7 +64,7 @@ void changeSecurityLevels(RunContext& run) {
   console.writeLine(" Change Security Levels? Are You Sure?");
   console.write(" <Y>es <N>o ? ");
 
-  if (upperKey(console.readKey()) == 'Y') {
+  if (upperKey(console.readPlainKey()) == 'Y') {
     for (;;) {
       console.fullWindow();
       console.textBackground(kBlue);
@@ -103,7 +103,7 @@ void changeSecurityLevels(RunContext& run) {
       console.write("  <Y>es <N>o <Q>uit? ");
       char answer;
       do {
-        answer = upperKey(console.readKey());
+        answer = upperKey(console.readPlainKey());
       } while (answer != 'Y' && answer != 'N' && answer != 'Q');
       if (answer == 'Q') return;
       if (answer == 'Y') {
@@ -117,7 +117,7 @@ void changeSecurityLevels(RunContext& run) {
       console.textColor(kAnswerColour);
       console.writeLine("  Change More Securities?");
       console.write("  <Y>es <N>o <Q>uit ? ");
-      char more = upperKey(console.readKey());
+      char more = upperKey(console.readPlainKey());
       if (more == 'Q' || more == 'N') break;
     }
   }

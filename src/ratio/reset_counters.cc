@@ -22,7 +22,7 @@ void resetAllCounters(RunContext& run) {
 
   // Any other key is ignored, without an echo.
   for (;;) {
-    uint8_t key = console.readKey();
+    uint8_t key = console.readPlainKey();
     if (key == 'Y' || key == 'y') {
       int64_t changed = rewriteAllHostUsers(run.files, 0, 0, 'R', &run.hostBackup);
       run.log.write("activity counters of " + std::to_string(changed) + " users reset to 0");
