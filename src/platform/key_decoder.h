@@ -1,8 +1,9 @@
 // Turns terminal input bytes into DOS key bytes: xterm, tmux, screen, rxvt
-// and Linux console sequences become 0 and the scan code, ESC with a
-// printable byte right after it is that Alt key, UTF-8 becomes its CP437
-// byte, a lone ESC with nothing after it within a short time is the Escape
-// key, 127 becomes Backspace (8).
+// and Linux console sequences become 0 and the scan code, UTF-8 becomes its
+// CP437 byte, a lone ESC with nothing after it within a short time is the
+// Escape key, ESC with a printable byte after it within that time (as a
+// terminal sends Alt with a key, in one read) is that Alt key, 127 becomes
+// Backspace (8).
 #pragma once
 
 #include <cstdint>
