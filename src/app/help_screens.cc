@@ -50,7 +50,7 @@ void showReadme(Console& console, Files& files, const std::string& installedCopy
     console.textColor(kWhite);
     console.writeLine(std::string(22, ' ') + "<Q>uit or Any other key to Continue");
     console.textColor(kYellow);
-    uint8_t key = console.readKey();
+    uint8_t key = console.readPlainKey();
     console.clrScr();
     if (readme.atEnd() || upperCase(std::string(1, static_cast<char>(key))) == "Q") break;
   }

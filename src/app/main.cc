@@ -1,7 +1,8 @@
-// The program's entry: the options that need no board, then the real
-// platform, the terminal guard, one run (or a dry run, whose report follows
-// once the terminal is restored), and the exit code (or, after SIGTERM or
-// SIGHUP, the signal re-raised).
+// The program's entry: closed standard descriptors put on /dev/null, the
+// options that need no board, then the real platform, the terminal guard,
+// one run (or a dry run, whose report follows once the terminal is
+// restored), and the exit code (or, after SIGTERM or SIGHUP, the signal
+// re-raised).
 #include <csignal>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv) {
   using namespace vossik;
+  openClosedStandardStreams();
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (line.action) {
     case CommandLine::Action::Help:

@@ -28,7 +28,6 @@
 #include "util/colours.h"
 #include "util/date_time_text.h"
 #include "util/file_presence.h"
-#include "util/text.h"
 
 namespace vossik {
 
@@ -95,7 +94,13 @@ void runVerifyPasses(RunContext& run) {
   console.clrScr();
 }
 
-void runEditor(RunContext& run) {
+// The line that ends a command's log, also shown after the transcript.
+void endCommand(RunContext& run, std::vector<std::string>& trailer, std::string line) {
+  run.log.write(line);
+  trailer.push_back(std::move(line));
+}
+
+void runEditor(RunContext& run, std::vector<std::string>& trailer) {
   Console& console = run.console;
   int64_t members;
   {
@@ -104,18 +109,10 @@ void runEditor(RunContext& run) {
     roster.close();
   }
   if (members == 0) showEmptyRoster(console);
-  run.editorIndex = 0;
-  run.editorLastKey = 0;
-  do {
-    editRoster(run);
-  } while (upperCase(std::string(1, static_cast<char>(run.editorLastKey))) != "Q");
+  const EditorOutcome outcome = editRoster(run);
+  endCommand(run, trailer, editorSummaryLine(outcome.daysLeftChanged, outcome.deleted, outcome.removed));
+  if (outcome.end == EditorEnd::RosterEmptied) showEmptyRoster(console);
   clearToWhiteOnBlack(console);
-}
-
-// The line that ends a command's log, also shown after the transcript.
-void endCommand(RunContext& run, std::vector<std::string>& trailer, std::string line) {
-  run.log.write(line);
-  trailer.push_back(std::move(line));
 }
 
 DailySummary summaryOf(const DailyEventResult& day) {
@@ -213,7 +210,7 @@ void runSteps(RunContext& run, std::vector<std::string>& trailer) {
   } else if (parameter == "/4") {
     runVerifyPasses(run);
   } else if (parameter == "/3") {
-    runEditor(run);
+    runEditor(run, trailer);
   } else if (parameter == "/5") {
     endCommand(run, trailer, ratioSummaryLine(summaryOf(checkRatios(run))));
   } else {

@@ -1,9 +1,8 @@
 // What one run shares between start-up and its command: the platform
 // services, the parameter, the date and time texts, the site values, the
-// working tables, the notice templates and the editor's position.
+// working tables and the notice templates.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -51,9 +50,6 @@ struct RunContext {
   // write the host user file.
   HostUserBackup hostBackup;
 
-  // The roster editor's member on show and last command key.
-  int64_t editorIndex = 0;
-  uint8_t editorLastKey = 0;
   // Set by a "/4" pass that found every member.
   bool verifyComplete = false;
 

@@ -2,7 +2,6 @@
 
 #include "platform/clock.h"
 #include "platform/decimal.h"
-#include "platform/keyboard.h"
 #include "platform/run_error.h"
 
 namespace vossik {
@@ -74,45 +73,60 @@ void Console::bell() {
   write("\a");
 }
 
-uint8_t Console::nextKey() {
+uint8_t Console::nextByte(bool readStarts) {
   checkBreak();
-  sink_.flush(screen_);
-  uint8_t key = keyboard_.readKey();
+  if (readStarts) {
+    sink_.beforeRead(screen_);
+  } else {
+    sink_.flush(screen_);
+  }
+  uint8_t byte = keyboard_.readKey();
   checkBreak();
-  return key;
+  return byte;
 }
 
-uint8_t Console::readKey() {
-  uint8_t key = nextKey();
+Key Console::nextKey(bool readStarts) {
+  uint8_t byte = nextByte(readStarts);
   if (skipLineFeed_) {
     skipLineFeed_ = false;
-    if (key == 10) key = nextKey();
+    if (byte == 10) byte = nextByte(false);
   }
-  return key;
+  // DOS sends an extended key as 0 and its scan code: the two are one key.
+  if (byte == 0) return Key{true, nextByte(false)};
+  return Key{false, byte};
+}
+
+Key Console::readKey() {
+  return nextKey(true);
+}
+
+uint8_t Console::readPlainKey() {
+  for (;;) {
+    Key key = readKey();
+    if (!key.extended) return key.code;
+  }
 }
 
 std::string Console::readLine(size_t maxLength) {
   std::string line;
-  for (;;) {
-    uint8_t key = readKey();
-    if (key == 0) {  // an extended key: its scan code goes with it
-      readKey();
-      continue;
-    }
-    if (key == 13 || key == 10) {
-      skipLineFeed_ = key == 13;
+  for (bool first = true;; first = false) {
+    Key key = nextKey(first);
+    if (key.extended) continue;
+    uint8_t byte = key.code;
+    if (byte == 13 || byte == 10) {
+      skipLineFeed_ = byte == 13;
       writeLine();
       return line;
     }
-    if (key == 8 || key == 127) {
+    if (byte == 8 || byte == 127) {
       if (line.empty()) continue;
       line.pop_back();
       if (screen_.cursorColumn() > screen_.currentWindow().left) write("\b \b");
       continue;
     }
-    if (key < 32 || line.size() >= maxLength) continue;
-    line.push_back(static_cast<char>(key));
-    screen_.writeByte(key);
+    if (byte < 32 || line.size() >= maxLength) continue;
+    line.push_back(static_cast<char>(byte));
+    screen_.writeByte(byte);
   }
 }
 
@@ -122,7 +136,7 @@ bool isBlank(char c) {
 }
 }  // namespace
 
-int Console::readNumber(const std::string& place) {
+std::optional<int> Console::readNumber() {
   for (;;) {
     std::string line = readLine();
     size_t start = 0;
@@ -130,9 +144,7 @@ int Console::readNumber(const std::string& place) {
     if (start == line.size()) continue;  // a blank line: the number is still to come
     size_t end = start;
     while (end < line.size() && !isBlank(line[end])) ++end;
-    std::optional<int> value = parseDecimal16(std::string_view(line).substr(start, end - start));
-    if (!value) throw RunError(kInvalidNumericFormat, place);
-    return *value;
+    return parseDecimal16(std::string_view(line).substr(start, end - start));
   }
 }
 

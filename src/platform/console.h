@@ -4,14 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace vossik {
 
-class Keyboard;
 class Clock;
 
 // What the console's screen is shown on: the terminal renderer or the
@@ -22,6 +23,9 @@ class ScreenSink {
   // Sends what changed since the last flush, and any text written while
   // the screen was not anchored (Screen::takeUnanchoredText).
   virtual void flush(Screen& screen) = 0;
+  // A key or line read is about to wait: what the screen shows must stand
+  // before the answer, in a transcript too. A flush unless a sink needs more.
+  virtual void beforeRead(Screen& screen) { flush(screen); }
   // The whole screen is about to be cleared; `screen` still holds what the
   // sysop saw.
   virtual void beforeWholeClear(Screen& screen) = 0;
@@ -61,17 +65,20 @@ class Console {
   void showCursor();
   void bell();
 
-  // Input; each is a flush point. readKey gives one key byte without echo
-  // (an extended key is 0, then its scan code on the next call).
-  uint8_t readKey();
+  // Input; each is a flush point. readKey gives one key without echo, an
+  // extended key whole.
+  Key readKey();
+  // The answer to a question that names only plain keys: keys until a plain
+  // one comes, every extended key ignored whole.
+  uint8_t readPlainKey();
   // A line with echo in the current colours, Backspace editing, up to
   // `maxLength` characters; Enter ends it and echoes a line end. Extended
   // keys, Escape and other controls are ignored.
   std::string readLine(size_t maxLength = 127);
   // A signed 16-bit number from typed lines: blanks and empty lines are
-  // skipped, the number ends at a blank, the rest of its line is dropped. A
-  // token that is no number throws RunError 106 with `place`.
-  int readNumber(const std::string& place);
+  // skipped, the number ends at a blank, the rest of its line is dropped.
+  // Nothing when the typed word is no such number.
+  std::optional<int> readNumber();
 
   // Waits, after sending the screen (a flush point).
   void delay(int milliseconds);
@@ -82,7 +89,10 @@ class Console {
   void finish();
 
  private:
-  uint8_t nextKey();
+  // One key; `readStarts` when it begins a key or line read (see
+  // ScreenSink::beforeRead), not for the later keys of a line.
+  Key nextKey(bool readStarts);
+  uint8_t nextByte(bool readStarts);
 
   Screen screen_;
   ScreenSink& sink_;

@@ -12,11 +12,12 @@ namespace vossik {
 namespace {
 
 constexpr uint8_t kEsc = 27;
+constexpr uint8_t kCtrlSpaceScanCode = 3;  // Ctrl+@ on DOS
 
 // The keys terminals send as sequences, with their DOS scan codes plain and
 // with Shift, Alt and Ctrl; 0 where DOS has no code for the combination, so
 // that it is dropped rather than taken for the plain key.
-enum class Key { Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete };
+enum class Motion { Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete };
 
 struct KeyCodes {
   uint8_t plain, shift, alt, ctrl;
@@ -46,7 +47,7 @@ KeyCodes functionKeyCodes(int n) {  // n = 1..12
 
 // A key as the terminal names it: a motion key, or function key `function`.
 struct NamedKey {
-  Key key = Key::Home;
+  Motion key = Motion::Home;
   int function = 0;  // 1..12 for F1..F12
 };
 
@@ -73,9 +74,9 @@ uint8_t codeWithModifier(NamedKey k, int modifier) {
 }
 
 NamedKey fn(int n) {
-  return NamedKey{Key::Home, n};
+  return NamedKey{Motion::Home, n};
 }
-NamedKey motion(Key k) {
+NamedKey motion(Motion k) {
   return NamedKey{k, 0};
 }
 
@@ -83,9 +84,9 @@ NamedKey motion(Key k) {
 std::optional<NamedKey> tildeKey(int n) {
   static constexpr struct {
     int number;
-    Key key;
-  } kMotion[] = {{1, Key::Home},   {7, Key::Home},   {4, Key::End},    {8, Key::End},
-                 {2, Key::Insert}, {3, Key::Delete}, {5, Key::PageUp}, {6, Key::PageDown}};
+    Motion key;
+  } kMotion[] = {{1, Motion::Home},   {7, Motion::Home},   {4, Motion::End},    {8, Motion::End},
+                 {2, Motion::Insert}, {3, Motion::Delete}, {5, Motion::PageUp}, {6, Motion::PageDown}};
   for (const auto& m : kMotion)
     if (m.number == n) return motion(m.key);
   if (n >= 11 && n <= 15) return fn(n - 10);  // F1-F5; 16 and 22 are gaps
@@ -98,9 +99,9 @@ std::optional<NamedKey> tildeKey(int n) {
 std::optional<NamedKey> letterKey(uint8_t final) {
   static constexpr struct {
     uint8_t final;
-    Key key;
-  } kMotion[] = {{'A', Key::Up},   {'B', Key::Down}, {'C', Key::Right},
-                 {'D', Key::Left}, {'H', Key::Home}, {'F', Key::End}};
+    Motion key;
+  } kMotion[] = {{'A', Motion::Up},   {'B', Motion::Down}, {'C', Motion::Right},
+                 {'D', Motion::Left}, {'H', Motion::Home}, {'F', Motion::End}};
   for (const auto& m : kMotion)
     if (m.final == final) return motion(m.key);
   if (final >= 'P' && final <= 'S') return fn(final - 'P' + 1);  // F1-F4
@@ -116,6 +117,24 @@ std::optional<uint8_t> keypadCharacter(uint8_t final) {
   for (size_t i = 0; i < kOthers.size(); i += 2)
     if (static_cast<uint8_t>(kOthers[i]) == final) return static_cast<uint8_t>(kOthers[i + 1]);
   return std::nullopt;
+}
+
+// The DOS scan code of Alt with a printable key: the letters by their place
+// on the keyboard, the digits 120 to 129, '-' and '='. 0 where DOS has none.
+uint8_t altScanCode(uint8_t key) {
+  if (key >= 'A' && key <= 'Z') key = static_cast<uint8_t>(key - 'A' + 'a');
+  static constexpr struct {
+    std::string_view keys;
+    uint8_t first;
+  } kRows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120}};
+  for (const auto& row : kRows)
+    if (size_t at = row.keys.find(static_cast<char>(key)); at != std::string_view::npos)
+      return static_cast<uint8_t>(row.first + at);
+  return 0;
+}
+
+bool isPrintable(uint8_t b) {
+  return b >= 0x20 && b <= 0x7E;
 }
 
 bool isFinal(uint8_t b) {
@@ -149,8 +168,8 @@ std::optional<std::vector<int>> numericParameters(std::string_view text) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(ByteSource& source, int escapeTimeoutMs)
-    : source_(source), escapeTimeoutMs_(escapeTimeoutMs) {}
+KeyDecoder::KeyDecoder(ByteSource& source, KeyInput input, int escapeTimeoutMs)
+    : source_(source), input_(input), escapeTimeoutMs_(escapeTimeoutMs) {}
 
 uint8_t KeyDecoder::readKey() {
   while (keys_.empty()) decodeNext();
@@ -197,9 +216,17 @@ void KeyDecoder::emitCodePoint(char32_t codePoint) {
   if (std::optional<uint8_t> b = unicodeToCp437(codePoint)) keys_.push_back(*b);
 }
 
+void KeyDecoder::emitAlt(uint8_t printable) {
+  // Alt+Space is a plain space on DOS too.
+  if (printable == ' ') return keys_.push_back(' ');
+  emitExtended(altScanCode(printable));
+}
+
 void KeyDecoder::decodeNext() {
   uint8_t b = *nextByte(-1);
-  if (b == kEsc) {
+  if (b == 0 && input_ == KeyInput::Terminal) {
+    emitExtended(kCtrlSpaceScanCode);
+  } else if (b == kEsc) {
     decodeEscape();
   } else if (b == 127) {
     keys_.push_back(kKeyBackspace);
@@ -218,7 +245,9 @@ void KeyDecoder::decodeEscape() {
   }
   if (*b == '[') return decodeCsi();
   if (*b == 'O') return decodeSs3();
-  // No Alt decoding: ESC then q is Escape, then q.
+  // Terminals send Alt with a key as ESC and the key: never Escape, then
+  // the key.
+  if (isPrintable(*b)) return emitAlt(*b);
   keys_.push_back(kKeyEscape);
   giveBack(*b);
 }
@@ -226,7 +255,8 @@ void KeyDecoder::decodeEscape() {
 void KeyDecoder::decodeCsi() {
   std::string held = "\x1b[";
   std::optional<uint8_t> b = nextByte(escapeTimeoutMs_);
-  if (b && *b == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+  if (!b) return emitAlt('[');
+  if (*b == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
     held += '[';
     std::optional<uint8_t> f = nextByte(escapeTimeoutMs_);
     if (!f) return emitPlain(held);
@@ -286,6 +316,8 @@ void KeyDecoder::decodeSs3() {
     held += static_cast<char>(*b);
     modifier = *b - '0';
     b = nextByte(escapeTimeoutMs_);
+  } else if (!b) {
+    return emitAlt('O');  // Alt+Shift+O
   }
   if (!b) return emitPlain(held);
   if (!isFinal(*b)) {
@@ -300,7 +332,7 @@ void KeyDecoder::decodeSs3() {
     return;
   }
   // rxvt's Ctrl-arrows.
-  static constexpr std::array<Key, 4> kRxvtCtrl = {Key::Up, Key::Down, Key::Right, Key::Left};
+  static constexpr std::array<Motion, 4> kRxvtCtrl = {Motion::Up, Motion::Down, Motion::Right, Motion::Left};
   if (final >= 'a' && final <= 'd')
     emitExtended(kMotionCodes[static_cast<size_t>(kRxvtCtrl[final - 'a'])].ctrl);
 }

@@ -5,6 +5,15 @@
 
 namespace vossik {
 
+// One key as the console hands it on: a plain byte, or an extended key (a
+// function, cursor or Alt key) with its DOS scan code. An extended key is
+// always one key: its scan code is never a plain byte.
+struct Key {
+  bool extended = false;
+  uint8_t code = 0;  // the byte of a plain key, the scan code of an extended one
+  bool operator==(const Key&) const = default;
+};
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

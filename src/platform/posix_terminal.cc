@@ -79,6 +79,8 @@ long long millisecondsBetween(const struct timespec& from, const struct timespec
 // descriptor left non-blocking by an earlier program.
 class StandardInputSource : public ByteSource {
  public:
+  StandardInputSource() : terminal_(isatty(STDIN_FILENO) == 1) {}
+
   std::optional<uint8_t> next(int timeoutMs) override {
     if (position_ < length_) return buffer_[position_++];
     if (ended_) throw BreakRequested(0);
@@ -115,7 +117,20 @@ class StandardInputSource : public ByteSource {
  private:
   [[noreturn]] void endOfInput() {
     ended_ = true;
+    // A terminal that went away is a hangup, whether or not its SIGHUP has
+    // arrived yet (it never does when it is not our controlling terminal).
+    if (terminal_ && (pendingBreak() == SIGHUP || hungUp())) {
+      requestBreak(SIGHUP);
+      throw BreakRequested(SIGHUP);
+    }
     throw BreakRequested(0);
+  }
+
+  static bool hungUp() {
+    struct pollfd input {};
+    input.fd = STDIN_FILENO;
+    input.events = POLLIN;
+    return poll(&input, 1, 0) > 0 && (input.revents & POLLHUP) != 0;
   }
 
   // Waits with the break signals blocked except inside ppoll, so a signal
@@ -154,9 +169,26 @@ class StandardInputSource : public ByteSource {
   size_t length_ = 0;
   size_t position_ = 0;
   bool ended_ = false;
+  bool terminal_;
 };
 
 }  // namespace
+
+void openClosedStandardStreams() noexcept {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd` itself, the ones below being open.
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+bool standardInputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
 
 bool standardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;

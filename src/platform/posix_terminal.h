@@ -11,6 +11,13 @@
 
 namespace vossik {
 
+// Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, so that
+// no file the run opens later takes its number: a closed standard input then
+// reads as the end of input, and no screen output lands in a file. Call it
+// before anything else is opened.
+void openClosedStandardStreams() noexcept;
+
+bool standardInputIsTerminal();
 bool standardOutputIsTerminal();
 
 // Installs the handlers: SIGINT, SIGTERM, SIGHUP and SIGQUIT set the break
@@ -43,7 +50,9 @@ void terminalSize(int& columns, int& rows);
 // stop (the shell may have drawn over the screen), since the last call.
 bool terminalResized() noexcept;
 
-// Bytes from standard input, with timeouts (poll).
+// Bytes from standard input, with timeouts (poll). The end of input, or
+// EIO, on a terminal that has hung up (or with SIGHUP pending) ends the run as
+// SIGHUP does: the signal is recorded as the break.
 std::unique_ptr<ByteSource> makeStandardInputSource();
 
 }  // namespace vossik

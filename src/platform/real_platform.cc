@@ -91,7 +91,7 @@ struct RealPlatform::Parts {
   std::unique_ptr<ScreenSink> sink = makeSink();
   std::unique_ptr<Clock> clock = makeSystemClock();
   std::unique_ptr<ByteSource> input = makeStandardInputSource();
-  KeyDecoder keyboard{*input};
+  KeyDecoder keyboard{*input, standardInputIsTerminal() ? KeyInput::Terminal : KeyInput::Script};
   Console console{*sink, keyboard, *clock};
   std::unique_ptr<Speaker> speaker = makeBellSpeaker(console);
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());

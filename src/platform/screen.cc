@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <utility>
+
 namespace vossik {
 
 Screen::Screen() = default;
@@ -50,7 +52,7 @@ void Screen::write(std::string_view bytes) {
 }
 
 void Screen::writeByte(uint8_t byte) {
-  if (!anchored_) unanchoredText_.push_back(static_cast<char>(byte));
+  if (!anchored_) keepUnanchored(byte, true);
   switch (byte) {
     case 7:
       ++bells_;
@@ -73,7 +75,7 @@ void Screen::writeByte(uint8_t byte) {
 void Screen::writeGlyphs(std::string_view bytes) {
   for (char c : bytes) {
     uint8_t byte = static_cast<uint8_t>(c);
-    if (!anchored_) unanchoredText_.push_back(static_cast<char>(byte));
+    if (!anchored_) keepUnanchored(byte, false);
     storeAndAdvance(byte);
   }
 }
@@ -89,10 +91,15 @@ void Screen::storeAndAdvance(uint8_t byte) {
   }
 }
 
-std::string Screen::takeUnanchoredText() {
-  std::string text;
-  text.swap(unanchoredText_);
+Screen::UnanchoredText Screen::takeUnanchoredText() {
+  UnanchoredText text;
+  std::swap(text, unanchoredText_);
   return text;
+}
+
+void Screen::keepUnanchored(uint8_t byte, bool control) {
+  unanchoredText_.bytes.push_back(static_cast<char>(byte));
+  unanchoredText_.control.push_back(control);
 }
 
 void Screen::anchor() {

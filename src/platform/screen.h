@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vossik {
 
@@ -88,7 +89,14 @@ class Screen {
   // window anchors the model at the terminal's top left; from then on only
   // cells stored after anchoring count as touched.
   bool anchored() const { return anchored_; }
-  std::string takeUnanchoredText();
+  // The text written while not anchored, since the last call: its bytes,
+  // and for each whether it was written as a control (by write, so that 7,
+  // 8, 10 and 13 act) or as a glyph (by writeGlyphs).
+  struct UnanchoredText {
+    std::string bytes;
+    std::vector<bool> control;
+  };
+  UnanchoredText takeUnanchoredText();
 
  private:
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
@@ -97,6 +105,7 @@ class Screen {
   void store(int column, int row, Cell cell);
   void storeAndAdvance(uint8_t byte);
   void anchor();
+  void keepUnanchored(uint8_t byte, bool control);
 
   std::array<Cell, kColumns * kRows> cells_{};
   std::array<bool, kColumns * kRows> touched_{};
@@ -107,7 +116,7 @@ class Screen {
   bool cursorVisible_ = true;
   long bells_ = 0;
   bool anchored_ = false;
-  std::string unanchoredText_;
+  UnanchoredText unanchoredText_;
 };
 
 }  // namespace vossik

@@ -64,8 +64,10 @@ void TerminalRenderer::beforeWholeClear(Screen& screen) {
 
 void TerminalRenderer::showRunError(Screen& screen, const std::string& line) {
   // Through the model, so the line shows at its cursor and the screen stays
-  // what the terminal shows; before anchoring it leaves as plain text.
-  screen.write(line);
+  // what the terminal shows; before anchoring it leaves as plain text. The
+  // place in it names a file as the sysop wrote it (a path from
+  // members.cfg): data, so every byte of the line is drawn as its glyph.
+  screen.writeGlyphs(line);
   screen.write("\r\n");
   flush(screen);
 }
@@ -90,15 +92,17 @@ void TerminalRenderer::resize(int columns, int rows) {
 }
 
 void TerminalRenderer::collect(Screen& screen) {
-  std::string text = screen.takeUnanchoredText();
-  if (!text.empty()) {
+  Screen::UnanchoredText text = screen.takeUnanchoredText();
+  if (!text.bytes.empty()) {
     // Where the terminal's cursor stands is unknown, so this text goes out
     // as it was written: only the console's own controls act, every other
-    // byte is its glyph. Bells are sent with the count below.
-    for (char c : text) {
+    // byte (data too) is its glyph. Bells are sent with the count below.
+    for (size_t i = 0; i < text.bytes.size(); ++i) {
+      char c = text.bytes[i];
       uint8_t byte = static_cast<uint8_t>(c);
-      if (byte == 7) continue;
-      if (byte == 8 || byte == 10 || byte == 13) {
+      bool control = text.control[i] && (byte == 7 || byte == 8 || byte == 10 || byte == 13);
+      if (control && byte == 7) continue;
+      if (control) {
         pending_ += c;
       } else {
         pending_ += cp437GlyphUtf8(byte);

@@ -6,15 +6,25 @@
 
 namespace vossik {
 
+namespace {
+
+// A row's transcript line, trailing blanks cut; empty for a blank row.
+std::string rowLine(const Screen& screen, int row) {
+  // Byte 0 draws as a space, so it counts as a blank like 32.
+  int last = Screen::kColumns;
+  while (last >= 1 && (screen.cell(last, row).ch == ' ' || screen.cell(last, row).ch == 0)) --last;
+  std::string line;
+  for (int column = 1; column <= last; ++column) line += cp437GlyphUtf8(screen.cell(column, row).ch);
+  return line;
+}
+
+}  // namespace
+
 std::string transcriptOf(const Screen& screen) {
   std::string lines;
   for (int row = 1; row <= Screen::kRows; ++row) {
-    // Byte 0 draws as a space, so it counts as a blank like 32.
-    int last = Screen::kColumns;
-    while (last >= 1 && (screen.cell(last, row).ch == ' ' || screen.cell(last, row).ch == 0)) --last;
-    if (last == 0) continue;
-    for (int column = 1; column <= last; ++column) lines += cp437GlyphUtf8(screen.cell(column, row).ch);
-    lines += '\n';
+    std::string line = rowLine(screen, row);
+    if (!line.empty()) lines += line + '\n';
   }
   return lines;
 }
@@ -28,9 +38,26 @@ void TranscriptWriter::flush(Screen& screen) {
   screen.takeUnanchoredText();
 }
 
+void TranscriptWriter::beforeRead(Screen& screen) {
+  screen.takeUnanchoredText();
+  writeNewRows(screen);
+}
+
 void TranscriptWriter::beforeWholeClear(Screen& screen) {
   screen.takeUnanchoredText();
-  std::string lines = transcriptOf(screen);
+  writeNewRows(screen);
+  written_.fill(std::string());
+}
+
+void TranscriptWriter::writeNewRows(const Screen& screen) {
+  std::string lines;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    std::string line = rowLine(screen, row);
+    std::string& written = written_[static_cast<size_t>(row - 1)];
+    if (line.empty() || line == written) continue;
+    lines += line + '\n';
+    written = std::move(line);
+  }
   if (!lines.empty()) out_(lines);
 }
 

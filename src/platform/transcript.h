@@ -1,8 +1,11 @@
 // Without a terminal (cron, pipes): at each whole-screen clear and at the end
 // of the run, the rows of the screen that hold anything but blanks, trailing
-// blanks cut, as UTF-8 lines. No escape sequences and no bells.
+// blanks cut, as UTF-8 lines; before each key or line read, the rows not yet
+// written as they stand, so that a question comes before its answer is read.
+// No escape sequences and no bells.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,13 +25,19 @@ class TranscriptWriter : public ScreenSink {
   TranscriptWriter(std::function<void(std::string_view)> out, std::function<void(std::string_view)> err);
 
   void flush(Screen& screen) override;
+  void beforeRead(Screen& screen) override;
   void beforeWholeClear(Screen& screen) override;
   void showRunError(Screen& screen, const std::string& line) override;
   void finish(Screen& screen) override;
 
  private:
+  // Writes the rows that hold something other than what was last written
+  // for them since the last whole-screen clear.
+  void writeNewRows(const Screen& screen);
+
   std::function<void(std::string_view)> out_;
   std::function<void(std::string_view)> err_;
+  std::array<std::string, Screen::kRows> written_;  // each row as last written, or empty
   bool finished_ = false;
 };
 

@@ -66,7 +66,7 @@ std::vector<LevelChange> changeSecurityLevels(RunContext& run) {
   console.writeLine(" Change Security Levels? Are You Sure?");
   console.write(" <Y>es <N>o ? ");
 
-  if (upperKey(console.readKey()) == 'Y') {
+  if (upperKey(console.readPlainKey()) == 'Y') {
     for (;;) {
       console.fullWindow();
       console.textBackground(kBlue);
@@ -105,7 +105,7 @@ std::vector<LevelChange> changeSecurityLevels(RunContext& run) {
       console.write("  <Y>es <N>o <Q>uit? ");
       char answer;
       do {
-        answer = upperKey(console.readKey());
+        answer = upperKey(console.readPlainKey());
       } while (answer != 'Y' && answer != 'N' && answer != 'Q');
       if (answer == 'Q') return changes;
       if (answer == 'Y') {
@@ -119,7 +119,7 @@ std::vector<LevelChange> changeSecurityLevels(RunContext& run) {
       console.textColor(kAnswerColour);
       console.writeLine("  Change More Securities?");
       console.write("  <Y>es <N>o <Q>uit ? ");
-      char more = upperKey(console.readKey());
+      char more = upperKey(console.readPlainKey());
       if (more == 'Q' || more == 'N') break;
     }
   }

@@ -23,7 +23,7 @@ std::optional<int64_t> resetAllCounters(RunContext& run) {
 
   // Any other key is ignored, without an echo.
   for (;;) {
-    uint8_t key = console.readKey();
+    uint8_t key = console.readPlainKey();
     if (key == 'Y' || key == 'y') {
       const int64_t changed = resetAllActivityCounters(run.files, &run.hostBackup);
       run.log.write(countersResetLine(changed));

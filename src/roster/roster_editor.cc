@@ -11,8 +11,10 @@
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "platform/run_error.h"
 #include "platform/speaker.h"
+#include "roster/editor_form.h"
 #include "roster/roster_print.h"
 #include "util/colours.h"
 #include "util/text.h"
@@ -23,125 +25,20 @@ namespace {
 
 enum class Command { Delete, Quit, Edit, Find, Next, Previous, First, Last };
 
-// Where a value of the member on show is written, and the cells blanked
-// before it: row, column of the value, first and last column blanked.
-struct ValueArea {
-  int row;
-  int column;
-  int blankFrom;
-  int blankTo;
-};
-
-constexpr ValueArea kUserNumberArea{9, 48, 47, 59};
-constexpr ValueArea kMemberNumberArea{10, 54, 54, 66};
-constexpr ValueArea kNameArea{11, 37, 37, 73};
-constexpr ValueArea kMemberSinceArea{12, 46, 45, 66};
-constexpr ValueArea kDaysLeftArea{13, 52, 52, 63};
-constexpr ValueArea kPhoneNumberArea{14, 46, 43, 59};
-constexpr ValueArea kCityStateArea{15, 44, 43, 66};
-constexpr ValueArea kSecurityLevelArea{16, 58, 58, 63};
-constexpr ValueArea kDropToSecurityArea{17, 50, 50, 62};
-constexpr ValueArea kCallsArea{10, 11, 11, 19};
-constexpr ValueArea kFilesUploadedArea{11, 14, 14, 20};
-constexpr ValueArea kFilesDownloadedArea{12, 14, 14, 20};
-constexpr ValueArea kMessagesPostedArea{13, 14, 14, 20};
-constexpr ValueArea kKbUploadedArea{14, 15, 15, 19};
-constexpr ValueArea kKbDownloadedArea{15, 15, 15, 19};
-
-constexpr ValueArea kValueAreas[] = {
-    kUserNumberArea,    kMemberNumberArea,    kNameArea,           kMemberSinceArea,    kDaysLeftArea,
-    kPhoneNumberArea,   kCityStateArea,       kSecurityLevelArea,  kDropToSecurityArea, kCallsArea,
-    kFilesUploadedArea, kFilesDownloadedArea, kMessagesPostedArea, kKbUploadedArea,     kKbDownloadedArea,
-};
-
-// A command line: pieces alternating red and black, starting with red.
-const std::vector<std::string> kCommandLine1 = {
-    " D", "elete member  ", "Q", "uit   ",     "E", "dit this record   ",
-    "F",  "ind Member   ",  "+", " =Next    ", "-", " =Previous  ",
-};
-const std::vector<std::string> kCommandLine2 = {
-    " Home",   "= First Record", "    End",  "= Last Record",
-    "      P", "rint Record",    "       A", "ll Record Print",
-};
-
-constexpr char kLightShade = '\xB0';
-
 const std::vector<Tone> kNotFoundTones = {{2000, 10}, {1600, 10}, {1200, 10}, {800, 10},
                                           {400, 10},  {300, 10},  {200, 10}};
 const std::vector<Tone> kDeleteTones = {{1000, 40}, {1200, 40}, {1600, 40}, {2000, 40}};
-constexpr int kNotFoundPause = 1000;
+constexpr int kMessagePause = 1000;  // after "Not Found" and "Not a number"
 
-void blank(Console& console, const ValueArea& area) {
-  console.gotoXY(area.blankFrom, area.row);
-  console.write(std::string(area.blankTo - area.blankFrom + 1, ' '));
-}
-
-void show(Console& console, const ValueArea& area, std::string_view text) {
-  console.gotoXY(area.column, area.row);
-  console.writeData(text);
-}
-
-void show(Console& console, const ValueArea& area, long number) {
-  show(console, area, std::to_string(number));
-}
-
-void writeCommandLine(Console& console, int row, const std::vector<std::string>& pieces) {
-  console.gotoXY(1, row);
-  console.textBackground(kLightGrey);
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    console.textColor(i % 2 == 0 ? kRed : kBlack);
-    console.write(pieces[i]);
+// The command of a key, if it is one: plain letters in either case, and of
+// the extended keys only Home and End.
+std::optional<Command> commandOf(Key key) {
+  if (key.extended) {
+    if (key.code == kKeyHome) return Command::First;
+    if (key.code == kKeyEnd) return Command::Last;
+    return std::nullopt;
   }
-}
-
-// The prompt window over the prompt bar, blue and cleared.
-void openPromptWindow(Console& console) {
-  console.window(5, 21, 35, 23);
-  console.textBackground(kBlue);
-  console.clrScr();
-}
-
-void showValues(Console& console, const MemberRecord& member, int64_t index) {
-  show(console, kUserNumberArea, member.userNumber() + 1L);
-  show(console, kMemberNumberArea, static_cast<long>(index + 1));
-  show(console, kNameArea, member.name());
-  show(console, kMemberSinceArea, member.memberSince());
-  show(console, kDaysLeftArea, member.daysLeft());
-  show(console, kPhoneNumberArea, member.phoneNumber());
-  show(console, kCityStateArea, member.cityState());
-  show(console, kSecurityLevelArea, member.securityLevel());
-  show(console, kDropToSecurityArea, member.dropToSecurity());
-  show(console, kCallsArea, member.calls());
-  show(console, kFilesUploadedArea, member.filesUploaded());
-  show(console, kFilesDownloadedArea, member.filesDownloaded());
-  show(console, kMessagesPostedArea, member.messagesPosted());
-  show(console, kKbUploadedArea, member.kbUploaded());
-  show(console, kKbDownloadedArea, member.kbDownloaded());
-}
-
-// Shows the member at the current index, with the command lines and the
-// prompt bar.
-void display(RunContext& run, RosterFile& roster) {
-  Console& console = run.console;
-  console.textColor(kWhite);
-  console.textBackground(kBlue);
-  for (const ValueArea& area : kValueAreas) blank(console, area);
-  drawPromptBar(console);
-  // A search leaves the index one past the member it found.
-  if (upperCase(std::string(1, static_cast<char>(run.editorLastKey))) == "F") --run.editorIndex;
-  const MemberRecord& member = roster.read(run.editorIndex);
-  console.textColor(kWhite);
-  console.textBackground(kBlue);
-  showValues(console, member, run.editorIndex);
-  writeCommandLine(console, 1, kCommandLine1);
-  writeCommandLine(console, 2, kCommandLine2);
-  console.textColor(kWhite);
-  console.textBackground(kBlue);
-}
-
-// The command of a plain key, if it is one.
-std::optional<Command> commandOf(uint8_t key) {
-  switch (key) {
+  switch (key.code) {
     case 'D':
     case 'd':
       return Command::Delete;
@@ -164,89 +61,23 @@ std::optional<Command> commandOf(uint8_t key) {
   }
 }
 
-// Reads keys until a command comes, printing on P and A meanwhile, and keeps
-// the command's key as the last key. The second byte of an extended key is a
-// scan code, never a command letter (page down's 81 is a capital Q).
-Command waitForCommand(RunContext& run, RosterFile& roster) {
-  Console& console = run.console;
-  for (;;) {
-    uint8_t key = console.readKey();
-    if (key == 0) {
-      uint8_t code = console.readKey();
-      if (code != kKeyHome && code != kKeyEnd) continue;
-      run.editorLastKey = code;
-      return code == kKeyHome ? Command::First : Command::Last;
-    }
-    if (key == 'P' || key == 'p') {
-      printMember(run.printer, console, roster.read(run.editorIndex), run.editorIndex + 1);
-    } else if (key == 'A' || key == 'a') {
-      printAllMembers(run.printer, run.files);
-    } else if (std::optional<Command> command = commandOf(key)) {
-      run.editorLastKey = key;
-      return *command;
+// Passes print jobs on; a job that fails leaves the place of its run-time
+// error here instead of ending the run.
+class CheckedPrinter : public Printer {
+ public:
+  explicit CheckedPrinter(Printer& printer) : printer_(printer) {}
+  void print(std::string_view bytes) override {
+    try {
+      printer_.print(bytes);
+    } catch (const RunError& error) {
+      failure = error.place();
     }
   }
-}
+  std::optional<std::string> failure;
 
-[[noreturn]] void quit(Console& console, RosterFile& roster) {
-  roster.close();
-  console.textColor(kWhite);
-  console.textBackground(kBlack);
-  console.clrScr();
-  throw RunEnded(0);
-}
-
-// Asks for a name and makes the first member of that whole name, in any
-// letter case, the current one; shows "Not Found" and takes member 1
-// otherwise. Either way the index is left one past the member chosen, which
-// the next display takes back.
-void findMember(RunContext& run, RosterFile& roster) {
-  Console& console = run.console;
-  openPromptWindow(console);
-  console.textColor(kWhite);
-  console.writeLine("        Which Member ");
-  console.write("  ?");
-  console.textColor(kLightCyan);
-  const std::string wanted = upperCase(capLength(console.readLine(), MemberRecord::kNameLength));
-  console.fullWindow();
-  drawPromptBar(console);
-  console.textColor(kYellow);
-
-  for (int64_t index = 0; index < roster.count(); ++index) {
-    if (upperCase(roster.read(index).name()) == wanted) {
-      run.editorIndex = index + 1;
-      return;
-    }
-  }
-  openPromptWindow(console);
-  console.writeLine();
-  console.textColor(kBlink + kYellow);
-  console.writeLine("          Not Found ");
-  console.textColor(kYellow);
-  console.fullWindow();
-  run.speaker.play(kNotFoundTones);
-  console.delay(kNotFoundPause);
-  run.editorIndex = 1;
-}
-
-void editDaysLeft(RunContext& run, RosterFile& roster) {
-  Console& console = run.console;
-  MemberRecord& member = roster.read(run.editorIndex);
-  openPromptWindow(console);
-  console.textColor(kYellow);
-  console.writeLine("         Enter Days Left: ");
-  console.write("         ? ");
-  console.textColor(kLightCyan);
-  int days = console.readNumber("read days left");
-  console.fullWindow();
-  console.textBackground(kBlue);
-  console.textColor(kYellow);
-  const int before = member.daysLeft();
-  member.setDaysLeft(static_cast<int16_t>(days));
-  roster.write(run.editorIndex);
-  if (days != before)
-    run.log.write(daysLeftChangeLine(run.editorIndex, member.userNumber(), member.name(), before, days));
-}
+ private:
+  Printer& printer_;
+};
 
 // Why deleting member `deleted` took a record out: it is he, it shares his
 // name, or an earlier mark took it.
@@ -256,85 +87,230 @@ RemovalReason whyRemoved(const RemovedMember& gone, int64_t deleted) {
   return RemovalReason::MarkedEarlier;
 }
 
-// Asks for confirmation; on Y removes the member on show, with every member
-// of his name, and makes the first member the current one.
-void deleteMember(RunContext& run, RosterFile& roster) {
-  Console& console = run.console;
-  openPromptWindow(console);
-  console.writeLine("     Delete this Record? ");
-  console.write("     Y/N ?: ");
-  console.fullWindow();
-  run.speaker.play(kDeleteTones);
-  uint8_t answer;
+// The editor's state between commands: the member on show, and whether a
+// printer error stands in the prompt bar.
+class RosterEditor {
+ public:
+  explicit RosterEditor(RunContext& run) : run_(run), console_(run.console) {}
+  EditorOutcome run();
+
+ private:
+  // Shows members and acts on commands on `roster` until the editor ends,
+  // or, with nothing, until a delete question was answered and closed it.
+  std::optional<EditorEnd> browse(RosterFile& roster);
+  void display(RosterFile& roster);
+  Command waitForCommand(RosterFile& roster);
+  void print(RosterFile& roster, bool everyMember);
+  void findMember(RosterFile& roster);
+  void editDaysLeft(RosterFile& roster);
+  std::optional<EditorEnd> deleteMember(RosterFile& roster);
+
+  RunContext& run_;
+  Console& console_;
+  int64_t index_ = 0;
+  bool printerMessage_ = false;
+  EditorOutcome outcome_;
+};
+
+EditorOutcome RosterEditor::run() {
+  // members.dat is opened afresh after every delete question, as the pack
+  // leaves a new file behind.
   for (;;) {
-    answer = console.readKey();
-    if (answer == 0) {
-      console.readKey();
-      continue;
+    RosterFile roster(run_.files, OpenMode::Update);
+    if (std::optional<EditorEnd> end = browse(roster)) {
+      outcome_.end = *end;
+      return outcome_;
     }
-    if (answer == 'Y' || answer == 'y' || answer == 'N' || answer == 'n') break;
   }
-  drawPromptBar(console);
-  console.textBackground(kBlue);
+}
+
+std::optional<EditorEnd> RosterEditor::browse(RosterFile& roster) {
+  for (;;) {
+    display(roster);
+    switch (waitForCommand(roster)) {
+      case Command::Next:
+        index_ = index_ >= roster.count() - 1 ? 0 : index_ + 1;
+        break;
+      case Command::Previous:
+        index_ = index_ <= 0 ? roster.count() - 1 : index_ - 1;
+        break;
+      case Command::First:
+        index_ = 0;
+        break;
+      case Command::Last:
+        index_ = roster.count() - 1;
+        break;
+      case Command::Quit:
+        roster.close();
+        return EditorEnd::Quit;
+      case Command::Find:
+        findMember(roster);
+        break;
+      case Command::Edit:
+        editDaysLeft(roster);
+        break;
+      case Command::Delete:
+        return deleteMember(roster);
+    }
+  }
+}
+
+// Shows the member at the current index, with the command lines and the
+// prompt bar.
+void RosterEditor::display(RosterFile& roster) {
+  console_.textColor(kWhite);
+  console_.textBackground(kBlue);
+  blankMemberValues(console_);
+  drawPromptBar(console_);
+  printerMessage_ = false;
+  const MemberRecord& member = roster.read(index_);
+  console_.textColor(kWhite);
+  console_.textBackground(kBlue);
+  showMemberValues(console_, member, index_);
+  writeCommandLines(console_);
+  console_.textColor(kWhite);
+  console_.textBackground(kBlue);
+}
+
+// Reads keys until a command comes, printing on P and A meanwhile. A
+// printer error in the prompt bar stays until the next key.
+Command RosterEditor::waitForCommand(RosterFile& roster) {
+  for (;;) {
+    Key key = console_.readKey();
+    if (printerMessage_) {
+      int column = console_.whereX();
+      int row = console_.whereY();
+      drawPromptBar(console_);
+      console_.textColor(kWhite);
+      console_.textBackground(kBlue);
+      console_.gotoXY(column, row);
+      printerMessage_ = false;
+    }
+    if (!key.extended && (key.code == 'P' || key.code == 'p')) {
+      print(roster, false);
+    } else if (!key.extended && (key.code == 'A' || key.code == 'a')) {
+      print(roster, true);
+    } else if (std::optional<Command> command = commandOf(key)) {
+      return *command;
+    }
+  }
+}
+
+// Prints the member on show, or every member. When the printer fails, the
+// reason shows in the prompt bar and the editor goes on.
+void RosterEditor::print(RosterFile& roster, bool everyMember) {
+  CheckedPrinter printer(run_.printer);
+  if (everyMember) {
+    printAllMembers(printer, run_.files);
+  } else {
+    printMember(printer, console_, roster.read(index_), index_ + 1);
+  }
+  if (!printer.failure) return;
+  showPromptMessage(console_, "Printer error: " + *printer.failure);
+  console_.textColor(kWhite);
+  console_.textBackground(kBlue);
+  printerMessage_ = true;
+}
+
+// Asks for a name and makes the first member of that whole name, in any
+// letter case, the current one; shows "Not Found" and takes member 1
+// otherwise.
+void RosterEditor::findMember(RosterFile& roster) {
+  openPromptWindow(console_);
+  console_.textColor(kWhite);
+  console_.writeLine("        Which Member ");
+  console_.write("  ?");
+  console_.textColor(kLightCyan);
+  const std::string wanted = upperCase(capLength(console_.readLine(), MemberRecord::kNameLength));
+  console_.fullWindow();
+  drawPromptBar(console_);
+  console_.textColor(kYellow);
+
+  for (int64_t index = 0; index < roster.count(); ++index) {
+    if (upperCase(roster.read(index).name()) == wanted) {
+      index_ = index;
+      return;
+    }
+  }
+  openPromptWindow(console_);
+  console_.writeLine();
+  console_.textColor(kBlink + kYellow);
+  console_.writeLine("          Not Found ");
+  console_.textColor(kYellow);
+  console_.fullWindow();
+  run_.speaker.play(kNotFoundTones);
+  console_.delay(kMessagePause);
+  index_ = 0;
+}
+
+// Asks for the days left of the member on show until a number comes: a
+// typo shows "Not a number" and is asked again, the record unchanged.
+void RosterEditor::editDaysLeft(RosterFile& roster) {
+  MemberRecord& member = roster.read(index_);
+  std::optional<int> days;
+  for (;;) {
+    openPromptWindow(console_);
+    console_.textColor(kYellow);
+    console_.writeLine("         Enter Days Left: ");
+    console_.write("         ? ");
+    console_.textColor(kLightCyan);
+    days = console_.readNumber();
+    if (days) break;
+    showPromptMessage(console_, "Not a number");
+    console_.delay(kMessagePause);
+  }
+  console_.fullWindow();
+  console_.textBackground(kBlue);
+  console_.textColor(kYellow);
+  const int before = member.daysLeft();
+  member.setDaysLeft(static_cast<int16_t>(*days));
+  roster.write(index_);
+  if (*days != before) {
+    run_.log.write(daysLeftChangeLine(index_, member.userNumber(), member.name(), before, *days));
+    ++outcome_.daysLeftChanged;
+  }
+}
+
+// Asks for confirmation; on Y removes the member on show, with every member
+// of his name, and makes the first member the current one. Either answer
+// closes members.dat; the editor ends when nobody is left.
+std::optional<EditorEnd> RosterEditor::deleteMember(RosterFile& roster) {
+  openPromptWindow(console_);
+  console_.writeLine("     Delete this Record? ");
+  console_.write("     Y/N ?: ");
+  console_.fullWindow();
+  run_.speaker.play(kDeleteTones);
+  uint8_t answer;
+  do {
+    answer = console_.readPlainKey();
+  } while (answer != 'Y' && answer != 'y' && answer != 'N' && answer != 'n');
+  drawPromptBar(console_);
+  console_.textBackground(kBlue);
   if (answer == 'N' || answer == 'n') {
     roster.close();
-    return;
+    return std::nullopt;
   }
-  MemberRecord& member = roster.read(run.editorIndex);
+  MemberRecord& member = roster.read(index_);
   member.setDeleteMark(1);
-  roster.write(run.editorIndex);
+  roster.write(index_);
   const std::string name = member.name();
   roster.close();
-  PackResult packed = packRoster(run.files, console, name, PackMode::Purge);
+  PackResult packed = packRoster(run_.files, console_, name, PackMode::Purge);
   for (const RemovedMember& gone : packed.removed)
-    run.log.write(removalLine(gone, whyRemoved(gone, run.editorIndex), run.editorIndex));
-  run.editorIndex = 0;
+    run_.log.write(removalLine(gone, whyRemoved(gone, index_), index_));
+  ++outcome_.deleted;
+  outcome_.removed += static_cast<int64_t>(packed.removed.size());
+  index_ = 0;
   bool empty = packed.roster == nullptr || packed.roster->count() == 0;
   if (packed.roster) packed.roster->close();
-  if (empty) showEmptyRoster(console);
+  if (empty) return EditorEnd::RosterEmptied;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void drawPromptBar(Console& console) {
-  console.textColor(kYellow);
-  console.textBackground(kBlue);
-  for (int row = 21; row <= 23; ++row) {
-    console.gotoXY(3, row);
-    console.write(std::string(35, kLightShade));
-  }
-}
-
-void editRoster(RunContext& run) {
-  RosterFile roster(run.files, OpenMode::Update);
-  for (;;) {
-    display(run, roster);
-    switch (waitForCommand(run, roster)) {
-      case Command::Next:
-        run.editorIndex = run.editorIndex >= roster.count() - 1 ? 0 : run.editorIndex + 1;
-        break;
-      case Command::Previous:
-        run.editorIndex = run.editorIndex <= 0 ? roster.count() - 1 : run.editorIndex - 1;
-        break;
-      case Command::First:
-        run.editorIndex = 0;
-        break;
-      case Command::Last:
-        run.editorIndex = roster.count() - 1;
-        break;
-      case Command::Quit:
-        quit(run.console, roster);
-      case Command::Find:
-        findMember(run, roster);
-        break;
-      case Command::Edit:
-        editDaysLeft(run, roster);
-        break;
-      case Command::Delete:
-        deleteMember(run, roster);
-        return;
-    }
-  }
+EditorOutcome editRoster(RunContext& run) {
+  return RosterEditor(run).run();
 }
 
 void showEmptyRoster(Console& console) {

@@ -220,14 +220,19 @@ TEST_F(ProgramTest, ReadmePagerShowsTwentyFileLinesAPage) {
   EXPECT_EQ(fake.keyboard.remaining(), 0u);
 }
 
-TEST_F(ProgramTest, ReadmePagerEndsOnQOrOnPageDownsSecondByte) {
+TEST_F(ProgramTest, ReadmePagerIgnoresExtendedKeysWholeAndEndsOnQ) {
   std::string readme;
-  for (int i = 1; i <= 50; ++i) readme += "line\r\n";
+  for (int i = 1; i <= 50; ++i) readme += "line " + std::to_string(i) + "\r\n";
   dir.write("readme.1st", readme);
-  fake.keyboard.typeExtended(81);  // 0 answers page 1, 81 ('Q') page 2
-  fake.keyboard.type("more");
+  // Page down's scan code is a capital Q, the down arrow's a P, Alt+Q's 16.
+  for (uint8_t scanCode : {81, 80, 16, 3}) fake.keyboard.typeExtended(scanCode);
+  fake.keyboard.type(" qmore");  // a space goes on, q ends, "more" is left
   EXPECT_EQ(run("/h"), 0);
-  EXPECT_EQ(fake.sink.beforeClears.size(), 4u);
+  // The blue clear, then one clear after each page the plain keys answered,
+  // then the last.
+  ASSERT_EQ(fake.sink.beforeClears.size(), 4u);
+  EXPECT_EQ(rowTrimmed(fake.sink.beforeClears[1], 1), "line 1");
+  EXPECT_EQ(rowTrimmed(fake.sink.beforeClears[2], 1), "line 21");
   EXPECT_EQ(fake.keyboard.remaining(), 4u);
 }
 

@@ -180,17 +180,56 @@ class Editor(BoardTest):
         self.quit(session)
         self.assertEqual([m["days_left"] for m in self.roster()], [30, -5, 9, -1])
 
-    def test_edit_with_no_number_ends_with_error_106(self):
+    def assert_prompt_message(self, session, text, row=22):
+        """`text` in the prompt bar, red on light grey, centred on `row`."""
+        column = 5 + (31 - len(text)) // 2
+        session.wait_for(text, row=row)
+        self.assertEqual(session.row(row)[column - 1:column - 1 + len(text)], text)
+        self.assertEqual(session.cell(column, row), (ord(text[0]), 4, 7))
+        self.assertEqual(session.cell(5, 21)[1:], (4, 7))
+        self.assertEqual(session.cell(35, 23)[1:], (4, 7))
+
+    def test_a_days_left_typo_is_asked_again(self):
         before = self.read("members.dat")
         session = self.start()
-        session.send("E")
+        session.send("+E")
+        for typo in ("abc", "3o", "40000"):
+            session.wait_for("Enter Days Left:", row=21)
+            session.send(typo + "\r")
+            self.assert_prompt_message(session, "Not a number")
+            self.assertEqual(self.read("members.dat"), before)
         session.wait_for("Enter Days Left:", row=21)
-        session.send("abc\r")
-        self.assertEqual(session.finish(), 106)
-        # The line stands at the cursor, which is in the prompt window.
-        letters = "".join(c for c in "".join(session.rows()) if c not in " \u2591")
-        self.assertIn("Runtimeerror106atreaddaysleft.", letters)
+        session.wait_for("? ", row=22)
+        session.send("12\r")
+        session.wait_for("Left: 12 ", row=13)
+        self.assertEqual([m["days_left"] for m in self.roster()], [30, 12, 9, -1])
+        self.quit(session)
+
+    def test_a_failed_print_is_shown_and_the_editor_goes_on(self):
+        before = self.read("members.dat")
+        nowhere = self.path("no-such-directory", "lp0")
+        # Without VOSSIK_PRINTER, and with no lp on the PATH; then a device
+        # that cannot be opened.
+        for env, reason in (({"PATH": self.path("bin")}, "print on lp"), ({"VOSSIK_PRINTER": nowhere}, None)):
+            os.makedirs(self.path("bin"), exist_ok=True)
+            session = self.start(env=env)
+            for key in ("+P", "A"):
+                session.send(key)
+                if reason is not None:
+                    self.assert_prompt_message(session, "Printer error: " + reason)
+                else:
+                    session.wait_for("Printer error: print on", row=21)
+                    # Too long for one row: from the top left, cut short of the window's last cell.
+                    text = "".join(session.row(row)[4:35] for row in (21, 22, 23))
+                    self.assertEqual(text, ("Printer error: print on " + nowhere)[:92].ljust(93))
+                    self.assertEqual(session.cell(5, 21), (ord("P"), 4, 7))
+                session.send("x")  # the next key takes the message away
+                session.wait_for("\u2591" * 35, row=22)
+            session.send("+")
+            self.shows(session, "ANN LEE", 3)
+            self.quit(session)
         self.assertEqual(self.read("members.dat"), before)
+        self.assertFalse(os.path.exists(nowhere))
 
     def test_delete_answered_no_then_yes(self):
         session = self.start()

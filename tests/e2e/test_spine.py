@@ -30,6 +30,20 @@ class Spine(BoardTest):
         self.assertIn("Runtime error 2 at open members.cfg.", session.row(1))
         self.assert_terminal_restored(session)
 
+    def test_the_error_lines_place_is_drawn_as_glyphs(self):
+        # A BBS directory holding LF, BS and BEL: none of them acts.
+        self.write("members.cfg", b"b\nb\bc\a\r\n" + SITE_CONFIG.encode().split(b"\r\n", 1)[1])
+        line = "Runtime error 3 at open b\u25d9b\u25d8c\u2022/mwork/users.dat."
+        code, out, err = run_pipe(["/7"], self.dir, stdin=b"y", when=WHEN)
+        self.assertEqual((code, err), (3, (line + "\n").encode()))
+        session = run_pty(["/7"], self.dir, when=WHEN, keys=["y"])
+        self.assertEqual(session.status, 3)
+        self.assertEqual(session.screen.bells, 0)
+        # At the cursor after the question, as one line across the screen.
+        self.assertEqual(session.row(9)[40:], line[:40])
+        self.assertEqual(session.row(10).rstrip(), line[40:])
+        self.assert_terminal_restored(session)
+
     def test_invalid_parameter_screen_in_start_colours(self):
         self.write("members.cfg", SITE_CONFIG)
         session = run_pty(["/8"], self.dir, when=WHEN)

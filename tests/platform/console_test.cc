@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
+#include "platform/keyboard.h"
 #include "platform/run_error.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
@@ -49,23 +51,45 @@ TEST_F(ConsoleTest, LineInputStopsTakingCharactersAtItsLimit) {
 TEST_F(ConsoleTest, NumberInputSkipsBlankLinesAndRefusesOtherText) {
   struct Case {
     const char* typed;
-    int value;  // 0 with `error`
-    bool error;
-  } cases[] = {{"\r  \r -12 rest\r", -12, false},
-               {"+7\r", 7, false},
-               {"12abc\r", 0, true},
-               {"40000\r", 0, true},
-               {"-\r", 0, true}};
+    std::optional<int> value;
+  } cases[] = {{"\r  \r -12 rest\r", -12}, {"+7\r", 7},           {"12abc\r", std::nullopt},
+               {"40000\r", std::nullopt},  {"-\r", std::nullopt}, {"abc\r", std::nullopt}};
   for (const Case& c : cases) {
     TempDir d;
     FakePlatform f(d.path());
     f.keyboard.type(c.typed);
-    if (c.error) {
-      EXPECT_THROW(f.console.readNumber("read days left"), RunError) << c.typed;
-    } else {
-      EXPECT_EQ(f.console.readNumber("read days left"), c.value) << c.typed;
-    }
+    EXPECT_EQ(f.console.readNumber(), c.value) << c.typed;
+    EXPECT_EQ(f.keyboard.remaining(), 0u) << c.typed;
   }
+}
+
+TEST_F(ConsoleTest, AnExtendedKeyIsOneKey) {
+  fake.keyboard.typeExtended(kKeyPageDown);
+  fake.keyboard.type("q");
+  fake.keyboard.typeExtended(21);  // Alt+Y
+  fake.keyboard.typeExtended(3);   // Ctrl+Space
+  fake.keyboard.type("y\r\n");
+  fake.keyboard.typeExtended(kKeyHome);
+  EXPECT_EQ(console.readKey(), (Key{true, kKeyPageDown}));
+  EXPECT_EQ(console.readKey(), (Key{false, 'q'}));
+  // A question naming only plain keys passes over extended ones whole.
+  EXPECT_EQ(console.readPlainKey(), 'y');
+  EXPECT_EQ(console.readKey(), (Key{false, '\r'}));
+  EXPECT_EQ(console.readKey(), (Key{false, '\n'}));
+  EXPECT_EQ(console.readKey(), (Key{true, kKeyHome}));
+}
+
+TEST_F(ConsoleTest, EachReadAnnouncesItselfOnceBeforeItWaits) {
+  // A line read is one read, however many keys it takes.
+  fake.keyboard.type("12\rk");
+  fake.keyboard.typeExtended(kKeyDown);
+  fake.keyboard.type("n");
+  console.readLine();
+  EXPECT_EQ(fake.sink.readsAnnounced, 1);
+  console.readKey();
+  EXPECT_EQ(fake.sink.readsAnnounced, 2);
+  console.readPlainKey();  // two keys: the arrow, then n
+  EXPECT_EQ(fake.sink.readsAnnounced, 4);
 }
 
 TEST_F(ConsoleTest, PendingBreakStopsTheNextOperation) {
@@ -80,7 +104,7 @@ TEST_F(ConsoleTest, DelayAndKeyReadsAreFlushPoints) {
   int before = fake.sink.flushes;
   console.delay(500);
   fake.keyboard.type("k");
-  EXPECT_EQ(console.readKey(), 'k');
+  EXPECT_EQ(console.readKey(), (Key{false, 'k'}));
   EXPECT_EQ(fake.sink.flushes, before + 2);
   EXPECT_EQ(fake.clock.pauses, std::vector<int>{500});
 }

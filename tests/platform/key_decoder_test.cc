@@ -59,8 +59,9 @@ class ScriptedSource : public ByteSource {
 };
 
 // Every key byte until the end of input.
-std::string decodeAll(ByteSource& source, int timeoutMs = KeyDecoder::kEscapeTimeoutMs) {
-  KeyDecoder decoder(source, timeoutMs);
+std::string decodeAll(ByteSource& source, int timeoutMs = KeyDecoder::kEscapeTimeoutMs,
+                      KeyInput input = KeyInput::Script) {
+  KeyDecoder decoder(source, input, timeoutMs);
   std::string keys;
   try {
     for (;;) keys += static_cast<char>(decoder.readKey());
@@ -199,14 +200,17 @@ TEST(KeyDecoder, TellsEscapeFromSequencesByTheWait) {
       {"ESC last before end of input", {{0, "\x1b"}}, "\x1b"},
       {"ESC ESC", {{0, "\x1b\x1b"}}, "\x1b\x1b"},
       {"ESC ESC arrow", {{0, "\x1b\x1b[A"}}, "\x1b" + ext(72)},
-      {"ESC then a letter is no Alt key", {{0, "\x1bq"}}, "\x1bq"},
+      {"ESC then a letter is Alt with it", {{0, "\x1bq"}}, ext(16)},
+      {"ESC, a letter within the wait", {{0, "\x1b"}, {30, "q"}}, ext(16)},
+      {"ESC, a letter after the wait", {{0, "\x1b"}, {80, "q"}}, "\x1bq"},
       {"ESC then DEL", {{0, "\x1b\x7f"}}, "\x1b\b"},
       {"ESC then UTF-8", {{0, "\x1b\xc3\xa9"}}, "\x1b\x82"},
       {"sequence split within the wait", {{0, "\x1b"}, {30, "[A"}}, ext(72)},
       {"split in the middle", {{0, "\x1b[1;"}, {49, "5H"}}, ext(119)},
       {"split over the wait", {{0, "\x1b"}, {80, "[A"}}, "\x1b[A"},
       {"CSI cut off", {{0, "\x1b[1;"}, {80, "5H"}}, "\x1b[1;5H"},
-      {"SS3 cut off", {{0, "\x1bO"}, {80, "A"}}, "\x1bOA"},
+      {"SS3 cut off is Alt+O", {{0, "\x1bO"}, {80, "A"}}, ext(24) + "A"},
+      {"CSI cut off at once is Alt+[, which DOS has no code for", {{0, "\x1b["}, {80, "A"}}, "A"},
       {"SS3 modifier cut off", {{0, "\x1bO5"}, {80, "A"}}, "\x1bO5A"},
       {"Linux console form cut off", {{0, "\x1b[["}, {80, "A"}}, "\x1b[[A"},
       {"CSI at end of input", {{0, "\x1b[1"}}, "\x1b[1"},
@@ -238,6 +242,36 @@ TEST(KeyDecoder, PassesPlainBytesAndMakesDeleteBackspace) {
       {"0 and a scan code from a script", {{0, "\0H"s}}, "\0H"s},
       {"text", {{0, "Ab1 ~"}}, "Ab1 ~"},
   });
+}
+
+// ESC and the keys, each in the same read.
+std::string alts(const std::string& keys) {
+  std::string sent;
+  for (char c : keys) sent += "\x1b"s + c;
+  return sent;
+}
+
+TEST(KeyDecoder, AltWithAPrintableKeyIsItsDosExtendedKey) {
+  expectDecoded({
+      {"top row", {{0, alts("qpY")}}, ext(16) + ext(25) + ext(21)},
+      {"middle row", {{0, alts("aL")}}, ext(30) + ext(38)},
+      {"bottom row", {{0, alts("zm")}}, ext(44) + ext(50)},
+      {"digits, minus and equals",
+       {{0, alts("190-=")}},
+       ext(120) + ext(128) + ext(129) + ext(130) + ext(131)},
+      {"then a plain key", {{0, alts("y") + "x"}}, ext(21) + "x"},
+      {"no DOS code: dropped", {{0, alts("!~") + "x"}}, "x"},
+      {"Alt+Space is a space", {{0, alts(" ")}}, " "},
+  });
+}
+
+TEST(KeyDecoder, ANulByteFromATerminalIsCtrlSpace) {
+  for (KeyInput input : {KeyInput::Terminal, KeyInput::Script}) {
+    ScriptedSource source({{0, "\0H\0"s}});
+    // From a script, 0 and a scan code are a DOS extended key.
+    EXPECT_EQ(decodeAll(source, KeyDecoder::kEscapeTimeoutMs, input),
+              input == KeyInput::Terminal ? ext(3) + "H" + ext(3) : "\0H\0"s);
+  }
 }
 
 TEST(KeyDecoder, MapsUtf8ToCodePage437) {

@@ -121,14 +121,14 @@ TEST(Screen, ClrEolBlanksToWindowEdge) {
 TEST(Screen, AnchoringForgetsTextWrittenBefore) {
   Screen screen;
   screen.write("Runtime error 2 at open members.cfg.\r\n");
-  EXPECT_EQ(screen.takeUnanchoredText(), "Runtime error 2 at open members.cfg.\r\n");
+  EXPECT_EQ(screen.takeUnanchoredText().bytes, "Runtime error 2 at open members.cfg.\r\n");
   EXPECT_TRUE(screen.touched(1, 1));
   screen.gotoXY(1, 5);
   EXPECT_TRUE(screen.anchored());
   EXPECT_FALSE(screen.touched(1, 1));
   screen.write("x");
   EXPECT_TRUE(screen.touched(1, 5));
-  EXPECT_EQ(screen.takeUnanchoredText(), "");
+  EXPECT_EQ(screen.takeUnanchoredText().bytes, "");
 }
 
 }  // namespace

@@ -168,11 +168,13 @@ TEST(TerminalRenderer, TextBeforeAnchoringGoesOutPlainAtTheTerminalsCursor) {
 }
 
 TEST(TerminalRenderer, RunErrorLine) {
-  const std::string line = "Runtime error 2 at open members.cfg.";
+  // The place names a path from members.cfg: its LF, BS and BEL are glyphs.
+  const std::string line = "Runtime error 3 at open b\nb\bc\a/mwork/users.dat.";
+  const std::string drawn = "Runtime error 3 at open b\u25d9b\u25d8c\u2022/mwork/users.dat.";
   {
     Rig rig;  // before anchoring: a plain line at the terminal's cursor
     rig.renderer.showRunError(rig.screen, line);
-    EXPECT_EQ(rig.sent, "\x1b[?7l" + line + "\r\n");
+    EXPECT_EQ(rig.sent, "\x1b[?7l" + drawn + "\r\n");
   }
   {
     Rig rig;  // after anchoring: at the model's cursor, in its colours
@@ -181,8 +183,15 @@ TEST(TerminalRenderer, RunErrorLine) {
     rig.screen.setTextAttr(0x1E);
     rig.sent.clear();
     rig.renderer.showRunError(rig.screen, line);
-    EXPECT_EQ(rig.sent, "\x1b[24;1H\x1b[0;93;44m" + line + "\x1b[25;1H");
+    EXPECT_EQ(rig.sent, "\x1b[24;1H\x1b[0;93;44m" + drawn + "\x1b[25;1H");
   }
+}
+
+TEST(TerminalRenderer, DataBeforeAnchoringStaysGlyphs) {
+  Rig rig;
+  rig.screen.write("a\r\n");
+  rig.screen.writeGlyphs("b\r\n\a\b");
+  EXPECT_EQ(rig.flush(), "\x1b[?7la\r\nb\u266a\u25d9\u2022\u25d8");
 }
 
 TEST(TerminalRenderer, FinishFlushesRestoresOnceAndThenSendsNothing) {

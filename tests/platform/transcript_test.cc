@@ -54,6 +54,28 @@ TEST(Transcript, WrittenAtEachWholeClearAndOnceAtTheEnd) {
   EXPECT_TRUE(rig.err.empty());
 }
 
+TEST(Transcript, BeforeEachReadTheRowsNotYetWritten) {
+  Rig rig;
+  rig.screen.clrScr();
+  rig.screen.gotoXY(1, 8);
+  rig.screen.write("Change Which Level: ");
+  rig.writer.beforeRead(rig.screen);  // the question stands before the answer
+  rig.screen.write("10\r\nTo What Level: ");
+  rig.writer.flush(rig.screen);  // keys echoed within a line read: nothing yet
+  rig.writer.beforeRead(rig.screen);
+  rig.writer.beforeRead(rig.screen);  // nothing new
+  rig.screen.gotoXY(1, 3);
+  rig.screen.write("Title");
+  rig.writer.beforeWholeClear(rig.screen);  // what no read wrote yet
+  rig.screen.clrScr();
+  rig.screen.gotoXY(1, 8);
+  rig.screen.write("Change Which Level: ");  // after a whole clear: new again
+  rig.writer.finish(rig.screen);
+  EXPECT_EQ(rig.out,
+            (std::vector<std::string>{"Change Which Level:\n", "Change Which Level: 10\nTo What Level:\n",
+                                      "Title\n", "Change Which Level:\n"}));
+}
+
 TEST(Transcript, NeverEscapeOrBell) {
   Rig rig;
   rig.screen.write("\x1b[31mred\a\x1b]0;title\a");

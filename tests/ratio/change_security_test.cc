@@ -162,6 +162,17 @@ TEST_F(ChangeSecurityTest, NoChangesNothingAndOtherKeysAreIgnoredSilently) {
   EXPECT_EQ(attrAt(s, 17, 8), attrOf(15, 5));
 }
 
+TEST_F(ChangeSecurityTest, ExtendedKeysAnswerNoQuestion) {
+  // Shift-F6 (89, a capital Y), PgDn (81, Q), Down (80, P), Alt+Y (21),
+  // Ctrl+Space (3): at each of the three questions.
+  std::string stray;
+  for (char scanCode : {89, 81, 80, 21, 3}) stray += std::string{'\0', scanCode};
+  EXPECT_FALSE(dialogue(stray + "y10\r20\r" + stray + "n" + stray));
+  EXPECT_EQ(levels(), unchanged);
+  EXPECT_EQ(fake.keyboard.remaining(), 0u);
+  EXPECT_EQ(boxRow(screen(), 8), "  Change More Securities?");
+}
+
 TEST_F(ChangeSecurityTest, QuitAtTheConfirmationReturnsAtOnceInTheBox) {
   EXPECT_TRUE(dialogue("y10\r20\rq"));
   EXPECT_EQ(levels(), unchanged);

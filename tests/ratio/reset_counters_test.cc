@@ -82,7 +82,10 @@ TEST(ResetAllCounters, EachAnswer) {
                          {"y", true},
                          {"Y", true},
                          {"x1\r\x1b rY", true},  // keys that are no answer, a small r among them
-                         {"abc n", false}}) {
+                         {"abc n", false},
+                         // Shift-F6 (89, a capital Y), PgDn (81, Q), Alt+Y (21): no answers
+                         {std::string("\0Y\0Q\0\x15n", 7), false},
+                         {std::string("\0Y\0Q\0\x15y", 7), true}}) {
     ResetBoard r;
     const std::vector<uint8_t> before = r.board.usersBytes();
     r.fake.keyboard.type(c.keys);

@@ -207,8 +207,9 @@ TEST_F(RosterEditorTest, BrowsingWrapsAtBothEnds) {
 
 TEST_F(RosterEditorTest, OtherKeysAndExtendedKeysDoNothing) {
   // Down arrow (80) is 'P', page down (81) 'Q', F10 (68) 'D' as plain keys.
+  // Alt+Q (16), Alt+D (32), Alt+P (25) and Ctrl+Space (3) are no letters either.
   const std::string keys = ext(kKeyDown) + ext(kKeyPageDown) + ext(68) + ext(69) + ext(70) + ext(65) +
-                           ext(kKeyUp) + "x\r " + ext(kKeyPageUp);
+                           ext(kKeyUp) + "x\r " + ext(kKeyPageUp) + ext(16) + ext(32) + ext(25) + ext(3);
   const std::vector<uint8_t> before = rosterBytes();
   EXPECT_EQ(run(keys), kBreakExit);
   EXPECT_EQ(shown(), "1");
@@ -316,19 +317,52 @@ TEST_F(RosterEditorTest, EditSetsDaysLeftOfTheMemberOnShow) {
   }
 }
 
-TEST_F(RosterEditorTest, EditWithoutANumberEndsWithError106AndKeepsTheRecord) {
+// The prompt window holding `message` in red on light grey, centred on its
+// middle row.
+void expectPromptMessage(const Screen& s, const std::string& message) {
+  const int from = 5 + (31 - static_cast<int>(message.size())) / 2;
+  EXPECT_EQ(rowText(s, 21, 5, 35), std::string(31, ' '));
+  EXPECT_EQ(rowText(s, 22, 5, 35), std::string(from - 5, ' ') + pad(message, 36 - from));
+  EXPECT_EQ(rowText(s, 23, 5, 35), std::string(31, ' '));
+  for (int row = 21; row <= 23; ++row)
+    for (int column = 5; column <= 35; ++column) EXPECT_EQ(testing::backgroundAt(s, column, row), 7);
+  EXPECT_EQ(attrAt(s, from, 22), attrOf(4, 7));
+  EXPECT_EQ(rowText(s, 22, 3, 4) + rowText(s, 22, 36, 37), std::string(4, '\xB0'));
+}
+
+TEST_F(RosterEditorTest, EditAsksAgainAfterATypoAndKeepsTheRecordMeanwhile) {
   const std::vector<uint8_t> before = rosterBytes();
-  for (const std::string keys : {"+Eabc\r", "E12x\r", "E99999\r"}) {
-    EXPECT_EQ(run(keys), kInvalidNumericFormat) << keys;
-    ASSERT_EQ(fake->sink.errorLines.size(), 1u);
-    EXPECT_EQ(fake->sink.errorLines[0], "Runtime error 106 at read days left.");
-    EXPECT_EQ(rosterBytes(), before);
+  struct Case {
+    std::string typos;
+    size_t pauses;
+  };
+  for (const Case& c :
+       {Case{"abc\r", 1}, Case{"3o\r", 1}, Case{"99999\r", 1}, Case{"-32769\r", 1}, Case{"x\r\r  -\r", 2}}) {
+    // Asked again and left waiting: nothing written.
+    EXPECT_EQ(run("+E" + c.typos), kBreakExit) << c.typos;
+    EXPECT_EQ(rosterBytes(), before) << c.typos;
+    EXPECT_TRUE(fake->sink.errorLines.empty());
+    EXPECT_EQ(fake->clock.pauses, std::vector<int>(c.pauses, 1000)) << c.typos;
+    EXPECT_EQ(rowText(screen(), 21, 5, 35), pad("         Enter Days Left: ", 31)) << c.typos;
+
+    // The message stands during the pause; the next answer counts.
+    fake = std::make_unique<FakePlatform>(board.root());
+    std::vector<Screen> atPause;
+    fake->clock.onPause = [&] { atPause.push_back(fake->screen()); };
+    fake->keyboard.type("+E" + c.typos + "7\r");
+    EXPECT_EQ(runProgram(fake->platform, "/3"), kBreakExit);
+    ASSERT_EQ(atPause.size(), c.pauses);
+    expectPromptMessage(atPause[0], "Not a number");
+    EXPECT_EQ(board.readRoster()[1].daysLeft(), 7) << c.typos;
+    EXPECT_EQ(rowText(screen(), 13, 52, 63), pad("7", 12));
+    board.writeRoster(roster);
   }
 }
 
 TEST_F(RosterEditorTest, DeleteAnsweredNoKeepsEverything) {
   const std::vector<uint8_t> before = rosterBytes();
-  EXPECT_EQ(run("+Dxq" + ext('Y') + "N"), kBreakExit);
+  // Scan code 89 (Shift-F6) is a capital Y, 21 is Alt+Y: neither answers.
+  EXPECT_EQ(run("+Dxq" + ext('Y') + ext(21) + ext(3) + "N"), kBreakExit);
   EXPECT_EQ(rosterBytes(), before);
   EXPECT_FALSE(board.dir.exists("members.bak"));
   EXPECT_EQ(shown(), "2");
@@ -390,15 +424,39 @@ TEST_F(RosterEditorTest, PrintCommandsStayInTheKeyWait) {
   EXPECT_EQ(screen().cursorRow(), 1);
 }
 
-TEST_F(RosterEditorTest, PrinterFailureEndsTheRun) {
-  for (const std::string keys : {"P", "A"}) {
-    auto f = std::make_unique<FakePlatform>(board.root());
-    f->printer.failWith = kDiskWriteError;
-    f->keyboard.type(keys);
-    EXPECT_EQ(runProgram(f->platform, "/3"), kDiskWriteError);
-    ASSERT_EQ(f->sink.errorLines.size(), 1u);
-    EXPECT_EQ(f->sink.errorLines[0], "Runtime error 101 at write printer.");
+TEST_F(RosterEditorTest, PrinterFailureShowsInThePromptBarAndTheEditorGoesOn) {
+  const std::vector<uint8_t> before = rosterBytes();
+  for (const std::string print : {"P", "a"}) {
+    fake = std::make_unique<FakePlatform>(board.root());
+    fake->printer.failWith = kDiskWriteError;
+    fake->keyboard.type("+" + print);
+    EXPECT_EQ(runProgram(fake->platform, "/3"), kBreakExit) << print;
+    EXPECT_TRUE(fake->sink.errorLines.empty());
+    expectPromptMessage(screen(), "Printer error: write printer");
+    EXPECT_EQ(shown(), "2");
+    EXPECT_TRUE(screen().fullWindow());
+    EXPECT_EQ(screen().textAttr(), attrOf(15, 1));
+
+    // The next key takes the message away, then acts as ever.
+    fake = std::make_unique<FakePlatform>(board.root());
+    fake->printer.failWith = kDiskWriteError;
+    fake->keyboard.type("+" + print + "x");
+    EXPECT_EQ(runProgram(fake->platform, "/3"), kBreakExit) << print;
+    EXPECT_EQ(rowText(screen(), 22, 3, 37), std::string(35, '\xB0'));
+    EXPECT_EQ(screen().textAttr(), attrOf(15, 1));
+    EXPECT_EQ(run("+" + print + "+Q"), 0);
+    EXPECT_EQ(rosterBytes(), before);
   }
+}
+
+TEST_F(RosterEditorTest, ARosterFailureWhilePrintingAllStillEndsTheRun) {
+  auto f = std::make_unique<FakePlatform>(board.root());
+  // members.dat is opened for the count, for the editor, then for A.
+  f->files.failOn(testing::FileCall::Open, "members.dat", kAccessDenied, 2);
+  f->keyboard.type("A");
+  EXPECT_EQ(runProgram(f->platform, "/3"), kAccessDenied);
+  ASSERT_EQ(f->sink.errorLines.size(), 1u);
+  EXPECT_EQ(f->sink.errorLines[0], "Runtime error 5 at open members.dat.");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ void FakePrinter::print(std::string_view bytes) {
 
 void RecordingSink::showRunError(Screen& screen, const std::string& line) {
   errorLines.push_back(line);
-  screen.write(line);
+  screen.writeGlyphs(line);  // as the terminal shows it
   screen.write("\r\n");
 }
 

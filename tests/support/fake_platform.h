@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,8 +36,12 @@ class FakeClock : public Clock {
  public:
   LocalTime time{2026, 12, 22, 2, 9, 30};  // Tuesday 22 December 2026, 9:30
   std::vector<int> pauses;
+  std::function<void()> onPause;  // called at each pause, when set
   LocalTime now() override { return time; }
-  void pause(int milliseconds) override { pauses.push_back(milliseconds); }
+  void pause(int milliseconds) override {
+    pauses.push_back(milliseconds);
+    if (onPause) onPause();
+  }
 };
 
 class FakeSpeaker : public Speaker {
@@ -59,8 +64,13 @@ class RecordingSink : public ScreenSink {
   std::vector<Screen> beforeClears;
   std::vector<std::string> errorLines;
   int flushes = 0;
+  int readsAnnounced = 0;  // key and line reads begun
   bool finished = false;
   void flush(Screen&) override { ++flushes; }
+  void beforeRead(Screen&) override {
+    ++readsAnnounced;
+    ++flushes;
+  }
   void beforeWholeClear(Screen& screen) override { beforeClears.push_back(screen); }
   void showRunError(Screen& screen, const std::string& line) override;
   void finish(Screen&) override { finished = true; }
