@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/descriptor_write.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
 
@@ -127,27 +128,13 @@ class PosixFile : public File {
 
     dirty_ = true;
     size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-      // pwrite on a file opened to append ignores the offset on Linux but
-      // says nothing of it; write says what it does.
-      ssize_t n = mode_ == OpenMode::Append ? ::write(fd_, bytes.data() + done, bytes.size() - done)
-                                            : pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                                     static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = dosErrorFromErrno(errno, true);
-        break;
-      }
-      // A write that takes nothing will never finish: the disk is full.
-      if (n == 0) {
-        error = kDiskWriteError;
-        break;
-      }
-      done += static_cast<size_t>(n);
-    }
-    if (error != 0 && done > 0) undoWrite(start, done, covered, oldSize);
-    return error;
+    // pwrite on a file opened to append ignores the offset on Linux but
+    // says nothing of it; write says what it does.
+    const off_t at = mode_ == OpenMode::Append ? -1 : static_cast<off_t>(offset);
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), at, done);
+    if (failure == 0) return 0;
+    if (done > 0) undoWrite(start, done, covered, oldSize);
+    return dosErrorFromErrno(failure, true);
   }
 
   int size(uint64_t& bytes) override {

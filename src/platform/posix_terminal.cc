@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/descriptor_write.h"
 #include "platform/run_error.h"
 #include "platform/terminal_renderer.h"
 
@@ -203,23 +204,20 @@ void installSignalHandlers() {
 }
 
 void writeFully(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote > 0) {
-      done += static_cast<size_t>(wrote);
-      continue;
-    }
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd out {};
-      out.fd = fd;
-      out.events = POLLOUT;
-      if (poll(&out, 1, -1) < 0 && errno != EINTR) return;
-      if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
-      continue;
-    }
-    return;  // a closed pipe or a hung-up terminal: the output is dropped
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t left = bytes.size();
+  while (left > 0) {
+    size_t done = 0;
+    const int failure = writeToDescriptor(fd, data, left, -1, done);
+    data += done;
+    left -= done;
+    if (failure == 0) return;
+    if (failure != EAGAIN && failure != EWOULDBLOCK) return;  // a closed pipe or a hung-up terminal
+    struct pollfd out {};
+    out.fd = fd;
+    out.events = POLLOUT;
+    if (poll(&out, 1, -1) < 0 && errno != EINTR) return;
+    if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
   }
 }
 
@@ -256,15 +254,9 @@ void restoreTerminalNow() noexcept {
   int saved = errno;
   if (gOutputIsTerminal) {
     // Only write(): this runs in signal handlers too.
-    const char* p = kTerminalRestoreSequence;
-    size_t left = sizeof kTerminalRestoreSequence - 1;
-    while (left > 0) {
-      ssize_t wrote = write(STDOUT_FILENO, p, left);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) break;
-      p += wrote;
-      left -= static_cast<size_t>(wrote);
-    }
+    size_t done = 0;
+    writeToDescriptor(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(kTerminalRestoreSequence),
+                      sizeof kTerminalRestoreSequence - 1, -1, done);
   }
   if (gModeSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedMode);
   errno = saved;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/descriptor_write.h"
 #include "platform/run_error.h"
 
 extern char** environ;
@@ -20,17 +21,7 @@ namespace {
 // Writes all of `bytes`; 0 or the errno of the failure.
 int writeAll(int fd, std::string_view bytes) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote > 0) {
-      done += static_cast<size_t>(wrote);
-    } else if (wrote == 0) {
-      return ENOSPC;
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
+  return writeToDescriptor(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), -1, done);
 }
 
 // Closes a descriptor on every way out.
