@@ -46,7 +46,7 @@ struct RunContext {
   // Every change of the run, one line each, in vossik.log.
   ChangeLog log;
   // users.bak, taken before the run first changes the host user file; pass
-  // it to every HostUserFile, rewriteAllHostUsers or recordNotice that may
+  // it to every HostUserFile, bulk rewrite or setHostSecurityLevel that may
   // write the host user file.
   HostUserBackup hostBackup;
 
