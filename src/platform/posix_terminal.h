@@ -1,7 +1,6 @@
-// The process's meeting with the real terminal: whether standard output is a
-// terminal, raw mode on standard input with the guard that restores it, the
-// signal handlers that set the break flag, keyboard bytes from standard
-// input, and full writes to standard output and standard error.
+// The process's meeting with the real terminal: raw mode on standard input with the guard that restores it,
+// the signal handlers that set the break flag, keyboard bytes from standard input, and full writes to
+// standard output and standard error.
 #pragma once
 
 #include <memory>
@@ -10,8 +9,6 @@
 #include "platform/key_decoder.h"
 
 namespace vossik {
-
-bool standardOutputIsTerminal();
 
 // Installs the handlers: SIGINT, SIGTERM, SIGHUP and SIGQUIT set the break
 // flag (no SA_RESTART, so blocked calls return); SIGPIPE is ignored; fatal

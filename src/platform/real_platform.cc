@@ -8,6 +8,7 @@
 #include "platform/key_decoder.h"
 #include "platform/posix_terminal.h"
 #include "platform/printer.h"
+#include "platform/screen_output.h"
 #include "platform/speaker.h"
 #include "platform/terminal_renderer.h"
 #include "platform/transcript.h"
@@ -26,7 +27,7 @@ void toStandardError(std::string_view bytes) {
 // The renderer, told of a new terminal size before each flush.
 class ResizingRenderer : public ScreenSink {
  public:
-  ResizingRenderer() : renderer_(toStandardOutput, 80, 25) { resize(); }
+  explicit ResizingRenderer(TerminalGlyphs glyphs) : renderer_(toStandardOutput, 80, 25, glyphs) { resize(); }
   void flush(Screen& screen) override {
     if (terminalResized()) resize();
     renderer_.flush(screen);
@@ -47,7 +48,14 @@ class ResizingRenderer : public ScreenSink {
 };
 
 std::unique_ptr<ScreenSink> makeSink() {
-  if (standardOutputIsTerminal()) return std::make_unique<ResizingRenderer>();
+  switch (standardScreenOutput()) {
+    case ScreenOutput::Utf8Terminal:
+      return std::make_unique<ResizingRenderer>(TerminalGlyphs::Utf8);
+    case ScreenOutput::AsciiTerminal:
+      return std::make_unique<ResizingRenderer>(TerminalGlyphs::AsciiLineDrawing);
+    case ScreenOutput::Transcript:
+      break;
+  }
   return std::make_unique<TranscriptWriter>(toStandardOutput, toStandardError);
 }
 
