@@ -27,8 +27,10 @@ constexpr int kLinesPerPage = 20;
 
 }  // namespace
 
-void showReadme(Console& console, Files& files) {
-  if (fileMissing(files, kReadmeName)) {
+void showReadme(Console& console, Files& files, const std::string& installedCopy) {
+  std::string readmeName = kReadmeName;
+  if (fileMissing(files, readmeName) && !installedCopy.empty()) readmeName = installedCopy;
+  if (fileMissing(files, readmeName)) {
     console.clrScr();
     console.gotoXY(1, 10);
     console.writeLine("Helpfile \"Readme.1st\" Not found!");
@@ -38,7 +40,7 @@ void showReadme(Console& console, Files& files) {
   console.textBackground(kBlue);
   hideCursor(console);
   console.clrScr();
-  TextReader readme(files, kReadmeName, kReadmeName);
+  TextReader readme(files, readmeName, kReadmeName);
   for (;;) {
     for (int written = 0; written < kLinesPerPage && !readme.atEnd(); ++written) {
       console.writeData(readme.readLine());

@@ -1,8 +1,12 @@
-// The program's entry: the real platform, the terminal guard, one run, and
-// the exit code (or, after SIGTERM or SIGHUP, the signal re-raised).
+// The program's entry: the options that need no board, then the real
+// platform, the terminal guard, one run (or a dry run, whose report follows
+// once the terminal is restored), and the exit code (or, after SIGTERM or
+// SIGHUP, the signal re-raised).
 #include <csignal>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "platform/posix_terminal.h"
 #include "platform/real_platform.h"
@@ -10,13 +14,31 @@
 
 int main(int argc, char** argv) {
   using namespace vossik;
+  const CommandLine line = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (line.action) {
+    case CommandLine::Action::Help:
+      writeFully(1, usageText());
+      return 0;
+    case CommandLine::Action::Version:
+      writeFully(1, versionText());
+      return 0;
+    case CommandLine::Action::UnknownOption:
+    case CommandLine::Action::Refused:
+      writeFully(2, line.complaint + "\n");
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
   installSignalHandlers();
   int exitCode;
+  std::string report;
   {
     TerminalGuard guard;
     RealPlatform real;
-    exitCode = runProgram(real.platform(), argc > 1 ? argv[1] : "");
+    exitCode = line.dryRun ? runDryRun(real.platform(), line.parameter, report)
+                           : runProgram(real.platform(), line.parameter);
   }
+  writeFully(1, report);
   int signal = pendingBreak();
   if (signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT) {
     std::signal(signal, SIG_DFL);

@@ -1,16 +1,20 @@
 #include "app/program.h"
 
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "app/daily_event.h"
 #include "app/help_screens.h"
 #include "app/startup_banner.h"
+#include "board/log_phrases.h"
 #include "board/notice_files.h"
 #include "board/notice_templates.h"
 #include "board/ratio_settings.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
+#include "platform/dry_run_files.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
 #include "ratio/change_security.h"
@@ -33,18 +37,24 @@ namespace {
 constexpr int kLockWaitMs = 60000;
 constexpr int kLockPollMs = 250;
 
-// One run at a time in a directory: an exclusive lock on members.cfg, which
-// every run reads anyway, held until the run ends. A second run waits up to
-// a minute for the first, then gives up without touching anything.
-std::unique_ptr<File> lockSiteConfig(Console& console, Files& files) {
+// members.cfg, opened for the run's lock. Every run reads it anyway, so a
+// directory without it ends the run here, before anything is written.
+std::unique_ptr<File> openSiteConfig(Files& files) {
   std::unique_ptr<File> file;
   if (int error = files.open(kSiteConfigName, OpenMode::Read, file))
     throw RunError(error, std::string("open ") + kSiteConfigName);
+  return file;
+}
+
+// One run at a time in a directory: an exclusive lock on members.cfg, held
+// until the run ends. A second run waits up to a minute for the first, then
+// gives up without touching anything.
+void lockSiteConfig(Console& console, File& file) {
   bool waited = false;
   for (int waitedMs = 0;; waitedMs += kLockPollMs) {
     bool acquired = false;
-    if (int error = file->tryLock(acquired)) throw RunError(error, std::string("lock ") + kSiteConfigName);
-    if (acquired) return file;
+    if (int error = file.tryLock(acquired)) throw RunError(error, std::string("lock ") + kSiteConfigName);
+    if (acquired) return;
     if (waitedMs >= kLockWaitMs) throw RunError(kAccessDenied, std::string("lock ") + kSiteConfigName);
     if (!waited) console.writeLine("Waiting for another run of Vossik to finish");
     waited = true;
@@ -98,30 +108,66 @@ void runEditor(RunContext& run) {
   clearToWhiteOnBlack(console);
 }
 
-// Everything from the first clock reading to the command's end.
-void runSteps(RunContext& run) {
+// The line that ends a command's log, also shown after the transcript.
+void endCommand(RunContext& run, std::vector<std::string>& trailer, std::string line) {
+  run.log.write(line);
+  trailer.push_back(std::move(line));
+}
+
+DailySummary summaryOf(const DailyEventResult& day) {
+  DailySummary summary;
+  summary.countedDown = day.countdown.countedDown;
+  for (const WrittenNotice& notice : day.notices)
+    ++(notice.kind == NoticeKind::First ? summary.firstWarnings : summary.secondWarnings);
+  summary.expired = day.countdown.expired;
+  summary.levelsDropped = day.countdown.levelsDropped;
+  summary.removed = static_cast<int64_t>(day.countdown.removed.size());
+  summary.enrolled = static_cast<int64_t>(day.enrolled.size());
+  summary.noticeFiles = 2 * static_cast<int64_t>(day.notices.size());
+  return summary;
+}
+
+RatioSummary summaryOf(const RatioCheckResult& check) {
+  return RatioSummary{check.checked, check.raised, check.lowered, static_cast<int64_t>(check.removed.size()),
+                      2 * static_cast<int64_t>(check.notices.size())};
+}
+
+std::string summaryOf(const std::vector<LevelChange>& changes) {
+  int64_t users = 0;
+  for (const LevelChange& change : changes) users += change.usersChanged;
+  return levelChangesSummaryLine(static_cast<int64_t>(changes.size()), users);
+}
+
+// Everything from the first clock reading to the command's end. The lines
+// for after the transcript go to `trailer`.
+void runSteps(RunContext& run, std::vector<std::string>& trailer) {
   Console& console = run.console;
   const std::string& parameter = run.firstParameter;
 
   LocalTime started = run.clock.now();
   run.runDateText = dateText(started);
   run.runTimeText = timeText(started);
-  std::unique_ptr<File> lock = lockSiteConfig(console, run.files);
-  // Only a directory with a members.cfg gets a log.
+  std::unique_ptr<File> siteConfig = openSiteConfig(run.files);
+  // Only a directory with a members.cfg gets a log; a run that gives up
+  // waiting for the lock is logged too.
   run.log.start(started, parameter);
+  lockSiteConfig(console, *siteConfig);
   readWarningDaysTexts(run.files, run.site);
 
   if (parameter == "/7") {
-    resetAllCounters(run);
+    std::optional<int64_t> reset = resetAllCounters(run);
     clearToWhiteOnBlack(console);
+    endCommand(run, trailer, resetSummaryLine(reset));
     return;
   }
   if (parameter == "/6") {
-    changeSecurityLevels(run);
+    std::vector<LevelChange> changes = changeSecurityLevels(run);
     clearToWhiteOnBlack(console);
+    endCommand(run, trailer, summaryOf(changes));
     return;
   }
-  if (parameter == "/?" || parameter == "/H" || parameter == "/h") showReadme(console, run.files);
+  if (parameter == "/?" || parameter == "/H" || parameter == "/h")
+    showReadme(console, run.files, run.platform.installedReadme);
   if (!parameter.empty() && !isCommandParameter(parameter)) showInvalidParameter(console);
   if (parameter != "/1" && parameter != "/5" && fileMissing(run.files, kRosterName))
     showMissingRoster(console);
@@ -152,20 +198,27 @@ void runSteps(RunContext& run) {
   readRunSiteValues(run.files, run.site);
 
   if (parameter == "/1") {
-    createRoster(run);
+    const std::vector<EnrolledMember> enrolled = createRoster(run);
     clearToWhiteOnBlack(console);
+    endCommand(run, trailer, enrolmentSummaryLine(parameter, static_cast<int64_t>(enrolled.size())));
   } else if (parameter == "/2") {
-    addNewMembers(run);
+    const std::vector<EnrolledMember> enrolled = addNewMembers(run);
     writeNoticeFiles(console, run.files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
     clearToWhiteOnBlack(console);
+    endCommand(run, trailer, enrolmentSummaryLine(parameter, static_cast<int64_t>(enrolled.size())));
   } else if (parameter == "/4") {
     runVerifyPasses(run);
   } else if (parameter == "/3") {
     runEditor(run);
   } else if (parameter == "/5") {
-    checkRatios(run);
+    endCommand(run, trailer, ratioSummaryLine(summaryOf(checkRatios(run))));
   } else {
-    runDailyEvent(run);
+    // The log says when the event runs twice on one date: each run counts
+    // every member down.
+    const std::optional<std::string> earlier = run.log.lastToday("daily:");
+    const DailyEventResult day = runDailyEvent(run);
+    if (earlier) endCommand(run, trailer, dailyAgainLine(*earlier));
+    endCommand(run, trailer, dailySummaryLine(summaryOf(day)));
   }
 
   run.memberTable.reset();
@@ -174,29 +227,53 @@ void runSteps(RunContext& run) {
 
 }  // namespace
 
-int runProgram(Platform& platform, const std::string& firstParameter) {
-  RunContext run(platform);
-  run.firstParameter = firstParameter;
+namespace {
+
+// One run on `platform`; `run.log` keeps the lines it logged. The summary
+// follows the transcript unless `quiet`.
+int runOnce(RunContext& run, bool quiet) {
   int exitCode = 0;
+  std::vector<std::string> trailer;
   try {
     try {
-      runSteps(run);
+      runSteps(run, trailer);
     } catch (const std::bad_alloc&) {
       throw RunError(kHeapOverflow, "allocate memory");
     }
   } catch (const RunEnded& end) {
     exitCode = end.exitCode();
   } catch (const RunError& error) {
-    run.log.write("run-time error " + std::to_string(error.code()) + " at " + error.place());
+    run.log.write(runErrorLogLine(error.code(), error.place()));
     run.console.showRunError(error.what());
     exitCode = error.code();
   } catch (const BreakRequested&) {
     exitCode = 255;
   }
   run.console.finish();
+  if (run.platform.afterTranscript && !quiet)
+    for (const std::string& line : trailer) run.platform.afterTranscript(line + "\n");
   if (run.log.linesLost() > 0 && run.platform.standardError)
     run.platform.standardError("Vossik: " + std::to_string(run.log.linesLost()) + " line(s) of " +
                                kChangeLogName + " lost: " + run.log.firstFailure() + "\n");
+  return exitCode;
+}
+
+}  // namespace
+
+int runProgram(Platform& platform, const std::string& firstParameter) {
+  RunContext run(platform);
+  run.firstParameter = firstParameter;
+  return runOnce(run, false);
+}
+
+int runDryRun(Platform& platform, const std::string& firstParameter, std::string& report) {
+  std::unique_ptr<Files> files = makeDryRunFiles(platform.files);
+  Platform dry{platform.console, platform.printer,       platform.speaker, platform.clock,
+               *files,           platform.standardError, nullptr,          platform.installedReadme};
+  RunContext run(dry);
+  run.firstParameter = firstParameter;
+  const int exitCode = runOnce(run, true);
+  report = "Dry run: nothing was changed.\n" + run.log.logged();
   return exitCode;
 }
 

@@ -14,4 +14,10 @@ struct Platform;
 // finished (last flush) on every way out.
 int runProgram(Platform& platform, const std::string& firstParameter);
 
+// The same run, changing nothing: its files see the run's own writes, which
+// never reach the disk (see makeDryRunFiles). `report` gets what the run
+// would have changed: a heading, then every line it would have appended to
+// vossik.log, in order, its summary last.
+int runDryRun(Platform& platform, const std::string& firstParameter, std::string& report);
+
 }  // namespace vossik

@@ -1,11 +1,45 @@
 #include "board/change_log.h"
 
+#include <functional>
+
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
 #include "util/date_time_text.h"
 
 namespace vossik {
+
+namespace {
+
+// Calls `visit` with each line of the file, the last first, until it
+// returns false; stops quietly where the file cannot be read.
+void forEachLineBackward(File& file, uint64_t size, const std::function<bool(std::string_view)>& visit) {
+  constexpr uint64_t kChunk = 64 * 1024;
+  std::string carry;  // a line whose start lies in the chunk still to read
+  for (uint64_t end = size;;) {
+    const uint64_t start = end > kChunk ? end - kChunk : 0;
+    std::string text(end - start, '\0');
+    size_t got = 0;
+    if (file.readAt(start, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()), got) != 0 ||
+        got != text.size())
+      return;
+    text += carry;
+    size_t stop = text.size();
+    for (size_t newline; stop > 0 && (newline = text.rfind('\n', stop - 1)) != std::string::npos;
+         stop = newline) {
+      std::string_view line(text.data() + newline + 1, stop - newline - 1);
+      if (!line.empty() && !visit(line)) return;
+    }
+    carry = text.substr(0, stop);
+    if (start == 0) {
+      if (!carry.empty()) visit(carry);
+      return;
+    }
+    end = start;
+  }
+}
+
+}  // namespace
 
 void ChangeLog::start(const LocalTime& time, const std::string& parameter) {
   stamp_ = std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + " " +
@@ -25,12 +59,36 @@ void ChangeLog::fail(int error, const char* operation) {
     firstFailure_ = runErrorLine(error, std::string(operation) + " " + kChangeLogName);
 }
 
+std::optional<std::string> ChangeLog::lastToday(std::string_view eventStart) {
+  if (stamp_.empty() || files_.fileMissing(kChangeLogName)) return std::nullopt;
+  std::unique_ptr<File> file;
+  uint64_t size = 0;
+  if (files_.open(kChangeLogName, OpenMode::Read, file) != 0 || file->size(size) != 0) return std::nullopt;
+  // A stamp is "YYYY-MM-DD HH:MM COMMAND": the date is its first 10 bytes,
+  // the time the 5 after the blank.
+  const std::string_view stamp(stamp_);
+  const std::string_view date = stamp.substr(0, 10);
+  const std::string wanted = std::string(stamp.substr(16)) + " " + std::string(eventStart);
+  std::optional<std::string> found;
+  forEachLineBackward(*file, size, [&](std::string_view line) {
+    if (line.substr(0, 10) != date) return false;  // the lines of earlier dates
+    if (line.size() > 16 && line.substr(16).starts_with(wanted)) {
+      found = std::string(line.substr(11, 5));
+      return false;
+    }
+    return true;
+  });
+  file->close();
+  return found;
+}
+
 void ChangeLog::write(std::string_view event) {
   if (stamp_.empty()) return;
   std::string line = stamp_ + " ";
   for (char c : event)
     line += (c == '\r' || c == '\n') ? std::string(" ") : cp437GlyphUtf8(static_cast<uint8_t>(c));
   line += '\n';
+  logged_ += line;
 
   if (!file_) {
     // Every line goes to the end, also when another run appends meanwhile.
@@ -46,10 +104,6 @@ void ChangeLog::write(std::string_view event) {
   }
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
   if (int error = file_->writeAt(0, bytes)) fail(error, "write");
-}
-
-std::string userPhrase(long userIndex, std::string_view name) {
-  return "user " + std::to_string(userIndex + 1) + " " + std::string(name);
 }
 
 }  // namespace vossik

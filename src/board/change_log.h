@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,16 @@ class ChangeLog {
   // a run that fails later keeps it.
   void write(std::string_view event);
 
+  // The time ("HH:MM") of the latest line logged on this run's date by the
+  // same command whose event begins with `eventStart`, or nothing. Reads the
+  // log back from its end only as far as the lines of this date go; a log
+  // that cannot be read counts as holding no such line.
+  std::optional<std::string> lastToday(std::string_view eventStart);
+
+  // Every line this run logged, in order, as it goes to the file (UTF-8,
+  // each with its line end): what a dry run reports.
+  const std::string& logged() const { return logged_; }
+
   // How many lines could not be written; and the first failure, as a
   // run-time error line, for the single warning at the end of the run.
   int linesLost() const { return linesLost_; }
@@ -44,11 +55,9 @@ class ChangeLog {
   Files& files_;
   std::unique_ptr<File> file_;  // open from the first line on
   std::string stamp_;
+  std::string logged_;
   int linesLost_ = 0;
   std::string firstFailure_;
 };
-
-// "user 12 John Smith": a user by his number on the board (index + 1).
-std::string userPhrase(long userIndex, std::string_view name);
 
 }  // namespace vossik

@@ -65,26 +65,52 @@ void sweepHostUsers(HostUserFile& file,
   }
 }
 
-int64_t rewriteAllHostUsers(Files& files, int oldLevel, int newLevel, char mode, HostUserBackup* backup) {
+int64_t rewriteAllHostUsers(Files& files, const std::function<void(HostUserRecord& record)>& change,
+                            HostUserBackup* backup) {
   std::string bbsDirectory = readBbsDirectory(files);
   HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
   int64_t changed = 0;
   sweepHostUsers(users, [&](int64_t, HostUserRecord& record) {
     HostUserRecord before = record;
-    if (mode == 'R') {
-      record.setCalls(0);
-      record.setFilesUploaded(0);
-      record.setFilesDownloaded(0);
-      record.setKbUploaded(0);
-      record.setKbDownloaded(0);
-      record.setMessagesPosted(0);
-    } else if (record.securityLevel() == oldLevel) {
-      record.setSecurityLevel(static_cast<int16_t>(newLevel));
-    }
+    change(record);
     if (record != before) ++changed;
   });
   users.close();
   return changed;
+}
+
+int64_t changeAllSecurityLevels(Files& files, int oldLevel, int newLevel, HostUserBackup* backup) {
+  return rewriteAllHostUsers(
+      files,
+      [&](HostUserRecord& record) {
+        if (record.securityLevel() == oldLevel) record.setSecurityLevel(static_cast<int16_t>(newLevel));
+      },
+      backup);
+}
+
+int64_t resetAllActivityCounters(Files& files, HostUserBackup* backup) {
+  return rewriteAllHostUsers(
+      files,
+      [](HostUserRecord& record) {
+        record.setCalls(0);
+        record.setFilesUploaded(0);
+        record.setFilesDownloaded(0);
+        record.setKbUploaded(0);
+        record.setKbDownloaded(0);
+        record.setMessagesPosted(0);
+      },
+      backup);
+}
+
+int setHostSecurityLevel(Files& files, const std::string& bbsDirectory, int64_t userIndex, int level,
+                         HostUserBackup* backup) {
+  HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
+  HostUserRecord record = users.read(userIndex);
+  const int before = record.securityLevel();
+  record.setSecurityLevel(static_cast<int16_t>(level));
+  users.write(userIndex, record);
+  users.close();
+  return before;
 }
 
 }  // namespace vossik

@@ -61,11 +61,20 @@ class HostUserFile {
 void sweepHostUsers(HostUserFile& file,
                     const std::function<void(int64_t index, HostUserRecord& record)>& visit);
 
-// Reads the BBS directory from members.cfg line 1 and sweeps its host user
-// file: with `mode` 'R' every record's six activity counters become 0;
-// with any other mode every record whose level equals oldLevel gets
-// newLevel. Returns how many records changed.
-int64_t rewriteAllHostUsers(Files& files, int oldLevel, int newLevel, char mode,
+// The bulk rewrite: reads the BBS directory from members.cfg line 1 and
+// sweeps its host user file, letting `change` change each record; a changed
+// record is written back. Returns how many records changed.
+int64_t rewriteAllHostUsers(Files& files, const std::function<void(HostUserRecord& record)>& change,
                             HostUserBackup* backup = nullptr);
+// Every record whose level equals oldLevel gets newLevel.
+int64_t changeAllSecurityLevels(Files& files, int oldLevel, int newLevel, HostUserBackup* backup = nullptr);
+// Every record's six activity counters become 0; levels stay.
+int64_t resetAllActivityCounters(Files& files, HostUserBackup* backup = nullptr);
+
+// Sets user `userIndex`'s security level in bbsDirectory + "\mwork\users.dat",
+// opening and closing the file for the one record, and returns the level he
+// had. Throws RunError on failure.
+int setHostSecurityLevel(Files& files, const std::string& bbsDirectory, int64_t userIndex, int level,
+                         HostUserBackup* backup = nullptr);
 
 }  // namespace vossik

@@ -1,8 +1,8 @@
 #include "board/notice_files.h"
 
-#include "board/host_user_file.h"
 #include "board/notice_templates.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/text_file.h"
 #include "util/colours.h"
 #include "util/file_presence.h"
@@ -25,7 +25,22 @@ void writeTemplate(TextWriter& file, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) file.writeLine(line);
 }
 
+// The name a file has in its directory, in the letter case found there.
+std::string storedName(Files& files, const std::string& path) {
+  const std::string host = files.hostPath(path);
+  const size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
 }  // namespace
+
+std::string ansNoticeName(int userNumber) {
+  return std::to_string(userNumber + 1) + ".ANS";
+}
+
+std::string bbsNoticeName(int userNumber) {
+  return std::to_string(userNumber + 1) + ".BBS";
+}
 
 const NoticeSlot& NoticeSlotTable::at(size_t slot) const {
   static const NoticeSlot kUnused;
@@ -37,25 +52,13 @@ void NoticeSlotTable::set(size_t slot, NoticeSlot entry) {
   slots_[slot] = std::move(entry);
 }
 
-std::optional<int> recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots,
-                                int userNumber, int newSecurity, NoticeKind kind, size_t slot,
-                                HostUserBackup* backup) {
-  std::optional<int> previousLevel;
-  if (newSecurity > 0) {
-    HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
-    HostUserRecord record = users.read(userNumber);
-    previousLevel = record.securityLevel();
-    record.setSecurityLevel(static_cast<int16_t>(newSecurity));
-    users.write(userNumber, record);
-    users.close();
-  }
-  const std::string number = std::to_string(userNumber + 1);
-  slots.set(slot, NoticeSlot{kind, number + ".ans", kind, number + ".bbs"});
-  return previousLevel;
+void recordNotice(NoticeSlotTable& slots, size_t slot, int userNumber, NoticeKind kind) {
+  slots.set(slot, NoticeSlot{kind, ansNoticeName(userNumber), kind, bbsNoticeName(userNumber)});
 }
 
-void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
-                      const NoticeSlotTable& slots, const NoticeTemplates& templates) {
+std::vector<WrittenNotice> writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
+                                            const NoticeSlotTable& slots, const NoticeTemplates& templates) {
+  std::vector<WrittenNotice> written;
   console.gotoXY(kLabelColumn, kAnsRow);
   console.write("Creating File: ");
   console.gotoXY(kLabelColumn, kBbsRow);
@@ -67,13 +70,17 @@ void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDire
     const std::string ansPath = displayDirectory + entry.ansName;
     const std::string bbsPath = displayDirectory + entry.bbsName;
     // The ANSI file decides for both: when it is missing both are made
-    // afresh, otherwise both are appended to. Both are opened before either
-    // is written, so a plain file that cannot be opened leaves the ANSI
-    // file as it was rather than one notice ahead of its plain twin.
-    const TextWriter::Mode mode =
-        fileMissing(files, ansPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append;
-    TextWriter ans(files, ansPath, shownName(ansPath), mode);
-    TextWriter bbs(files, bbsPath, shownName(bbsPath), mode);
+    // afresh, otherwise both are appended to. The board deletes the one of
+    // the pair it has shown, so a plain file missing beside its ANSI file
+    // is made afresh alone. Both are opened before either is written, so a
+    // plain file that cannot be opened leaves the ANSI file as it was
+    // rather than one notice ahead of its plain twin.
+    const bool fresh = fileMissing(files, ansPath);
+    TextWriter ans(files, ansPath, shownName(ansPath),
+                   fresh ? TextWriter::Mode::Create : TextWriter::Mode::Append);
+    TextWriter bbs(
+        files, bbsPath, shownName(bbsPath),
+        fresh || fileMissing(files, bbsPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append);
     writeTemplate(ans, templates.slot(entry.ansKind == NoticeKind::First ? 1 : 3));
     ans.close();
     writeTemplate(bbs, templates.slot(entry.bbsKind == NoticeKind::First ? 2 : 4));
@@ -84,7 +91,12 @@ void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDire
     console.gotoXY(kPathColumn, kBbsRow);
     console.writeData(upperCase(bbsPath));
     console.textColor(kWhite);
+    // Named as they stand in the directory: an existing file keeps its own
+    // spelling.
+    written.push_back(
+        WrittenNotice{index, entry.ansKind, storedName(files, ansPath), storedName(files, bbsPath)});
   }
+  return written;
 }
 
 }  // namespace vossik

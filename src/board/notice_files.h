@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@ namespace vossik {
 
 class Console;
 class Files;
-class HostUserBackup;
 struct NoticeTemplates;
 
 enum class NoticeKind : int16_t {
@@ -47,21 +45,36 @@ class NoticeSlotTable {
   std::vector<NoticeSlot> slots_;
 };
 
-// Records `kind` for `slot`, with the file names "N.ans" and "N.bbs" for
-// user number N = userNumber + 1. When newSecurity is above 0, first sets
-// that user's security level in the host user file (record userNumber of
-// bbsDirectory + "\mwork\users.dat"), taking the run's copy of the file
-// first when `backup` is given; a failure there throws RunError. Returns the
-// level the user had before, when the host record was written.
-std::optional<int> recordNotice(Files& files, const std::string& bbsDirectory, NoticeSlotTable& slots,
-                                int userNumber, int newSecurity, NoticeKind kind, size_t slot,
-                                HostUserBackup* backup = nullptr);
+// The names under which user userNumber's notice files are created: "N.ANS"
+// and "N.BBS" for user number N = userNumber + 1, in capitals as DOS stores
+// its names, so that a board running under DOSBox opens a new file by the
+// name DOS asks for without rescanning its directory.
+std::string ansNoticeName(int userNumber);
+std::string bbsNoticeName(int userNumber);
+
+// Records `kind` for `slot`, with the file names ansNoticeName(userNumber)
+// and bbsNoticeName(userNumber), replacing what the slot held. The security
+// change that goes with an expired membership is the caller's
+// (setHostSecurityLevel).
+void recordNotice(NoticeSlotTable& slots, size_t slot, int userNumber, NoticeKind kind);
+
+// The two files of one notice, as written, named as they stand in the
+// display directory.
+struct WrittenNotice {
+  size_t slot;
+  NoticeKind kind;  // First or Second
+  std::string ansName;
+  std::string bbsName;
+};
 
 // Writes, for every slot of kind First or Second in ascending order, the
-// ANSI and the plain notice file into bbsDirectory + "\display\", created
-// when the ANSI file is missing and appended to otherwise, and shows the
-// paths on the console. Throws RunError on a failed file operation.
-void writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
-                      const NoticeSlotTable& slots, const NoticeTemplates& templates);
+// ANSI and the plain notice file into bbsDirectory + "\display\", and shows
+// the paths on the console. When the ANSI file is missing both are created;
+// otherwise both are appended to as DOS text (over a Ctrl-Z at the end), and
+// a missing plain file is created. A file of either name in another letter
+// case is used as it is. Returns the notices written, in that order. Throws
+// RunError on a failed file operation.
+std::vector<WrittenNotice> writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
+                                            const NoticeSlotTable& slots, const NoticeTemplates& templates);
 
 }  // namespace vossik

@@ -50,14 +50,18 @@ void swapRosterAndBackup(Files& files) {
 
 }  // namespace
 
-std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
-                                       bool ratioCheck, std::vector<RemovedMember>* removed) {
+PackResult packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
+                      EmptyRoster empty) {
   const std::string key = upperCase(name);
-  if (fileMissing(files, kRosterName)) return nullptr;
+  PackResult result;
+  if (fileMissing(files, kRosterName)) return result;
   {
     auto roster = std::make_unique<RosterFile>(files, OpenMode::Update);
     if (roster->count() == 0) {
-      if (ratioCheck) return roster;
+      if (empty == EmptyRoster::Returned) {
+        result.roster = std::move(roster);
+        return result;
+      }
       roster->close();
       console.clrScr();
       console.gotoXY(25, 10);
@@ -68,12 +72,12 @@ std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::stri
     int64_t kept = 0;
     for (int64_t index = 0; !roster->atEnd(); ++index) {
       const MemberRecord& record = roster->read(index);
-      bool survives =
-          upperCase(record.name()) != key && (mode != PackMode::Purge || record.deleteMark() == 0);
-      if (survives) {
+      if (upperCase(record.name()) == key) {
+        result.removed.push_back(RemovedMember{index, record, PackCause::Name});
+      } else if (mode == PackMode::Purge && record.deleteMark() != 0) {
+        result.removed.push_back(RemovedMember{index, record, PackCause::Mark});
+      } else {
         backup.write(kept++, record.bytes());
-      } else if (removed != nullptr) {
-        removed->push_back(RemovedMember{index, record});
       }
     }
     roster->close();
@@ -82,7 +86,8 @@ std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::stri
     backup.close();
   }
   swapRosterAndBackup(files);
-  return std::make_unique<RosterFile>(files, OpenMode::Update);
+  result.roster = std::make_unique<RosterFile>(files, OpenMode::Update);
+  return result;
 }
 
 }  // namespace vossik

@@ -42,29 +42,48 @@ class RosterFile {
   MemberRecord current_;
 };
 
+// The name the purges of marked records pass: the daily event's and the
+// ratio check's. A member whose name is "0" goes with every such purge.
+inline constexpr const char* kPurgeName = "0";
+
 enum class PackMode {
   Purge,     // removes the records of the name and every marked record
   NameOnly,  // removes the records of the name; marks are copied along
 };
 
+// What a pack does with a roster that holds no record: ends the run with
+// "Member List Empty", or hands the open empty roster back (the ratio
+// check, which works without members).
+enum class EmptyRoster { EndsRun, Returned };
+
+// Why a pack took a record out: its name was the one given, or (Purge
+// only) its deleteMark was set. A record of the name counts as Name.
+enum class PackCause { Name, Mark };
+
 // A record a pack took out, with its index in the roster as it was.
 struct RemovedMember {
   int64_t index;
   MemberRecord record;
+  PackCause cause;
+};
+
+struct PackResult {
+  // members.dat open for update on the new roster, at record 0; nothing
+  // when members.dat is missing.
+  std::unique_ptr<RosterFile> roster;
+  // The records taken out, in roster order.
+  std::vector<RemovedMember> removed;
 };
 
 // The only way records leave the roster. Removes every record whose name
 // equals `name` in capitals (ASCII letters only) and, in Purge mode, every
 // record whose deleteMark is set; members.bak then holds the roster as it was
-// and members.dat the survivors, in order, byte for byte. Returns members.dat
-// open for update on the new roster, or nothing when members.dat is missing.
-// An empty roster ends the run with "Member List Empty", except during the
-// ratio check (`ratioCheck`), where the open empty roster is returned.
-// members.dat exists at every moment: members.bak is written and flushed
-// first, then the two names are exchanged in one step where the file system
-// can; elsewhere by renames through m.dat (an existing m.dat stops the run).
-// With `removed`, the records taken out are added to it, in roster order.
-std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
-                                       bool ratioCheck, std::vector<RemovedMember>* removed = nullptr);
+// and members.dat the survivors, in order, byte for byte. Does nothing when
+// members.dat is missing. members.dat exists at every moment: members.bak is
+// written and flushed first, then the two names are exchanged in one step
+// where the file system can; elsewhere by renames through m.dat (an existing
+// m.dat stops the run).
+PackResult packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
+                      EmptyRoster empty = EmptyRoster::EndsRun);
 
 }  // namespace vossik

@@ -86,6 +86,16 @@ class PosixFile : public File {
     return 0;
   }
 
+  int truncate(uint64_t bytes) override {
+    if (fd_ < 0) return kFileNotOpen;
+    if (mode_ == OpenMode::Read) return kAccessDenied;
+    while (ftruncate(fd_, static_cast<off_t>(bytes)) != 0) {
+      if (errno == EINTR) continue;
+      return dosErrorFromErrno(errno, true);
+    }
+    return 0;
+  }
+
   int sync() override {
     if (fd_ < 0) return kFileNotOpen;
     while (fsync(fd_) != 0) {

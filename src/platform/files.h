@@ -34,6 +34,8 @@ class File {
   // Writes all of `bytes` at `offset` (Append: at the end), or fails.
   virtual int writeAt(uint64_t offset, std::span<const uint8_t> bytes) = 0;
   virtual int size(uint64_t& bytes) = 0;
+  // Cuts the file to its first `bytes` bytes (not for a file opened to read).
+  virtual int truncate(uint64_t bytes) = 0;
   // Flushes the file to stable storage.
   virtual int sync() = 0;
   // Tries once to take an exclusive advisory lock on the whole file.

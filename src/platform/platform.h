@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vossik {
@@ -21,6 +22,12 @@ struct Platform {
   Files& files;
   // Standard error, for the few warnings given after the screen is done.
   std::function<void(std::string_view)> standardError;
+  // Without a terminal, where lines go after the transcript of the screen
+  // (standard output); empty when the screen is drawn on a terminal.
+  std::function<void(std::string_view)> afterTranscript;
+  // The sysop's guide installed with the program, shown by "/?" where
+  // Vossik's directory has none; empty when there is none.
+  std::string installedReadme;
 };
 
 }  // namespace vossik

@@ -1,6 +1,10 @@
 #include "platform/real_platform.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -47,8 +51,8 @@ class ResizingRenderer : public ScreenSink {
   TerminalRenderer renderer_;
 };
 
-std::unique_ptr<ScreenSink> makeSink() {
-  switch (standardScreenOutput()) {
+std::unique_ptr<ScreenSink> makeSink(ScreenOutput output) {
+  switch (output) {
     case ScreenOutput::Utf8Terminal:
       return std::make_unique<ResizingRenderer>(TerminalGlyphs::Utf8);
     case ScreenOutput::AsciiTerminal:
@@ -59,6 +63,31 @@ std::unique_ptr<ScreenSink> makeSink() {
   return std::make_unique<TranscriptWriter>(toStandardOutput, toStandardError);
 }
 
+std::function<void(std::string_view)> afterTranscript(ScreenOutput output) {
+  if (output != ScreenOutput::Transcript) return nullptr;
+  return toStandardOutput;
+}
+
+// readme.1st where the program's documentation is installed: beside the
+// program (PREFIX/bin/vossik, PREFIX/share/doc/vossik), else where the build
+// was configured to install it. Empty when neither has one.
+std::string installedReadme() {
+  std::vector<std::string> candidates;
+  char program[4096];
+  ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length > 0) {
+    std::string path(program, static_cast<size_t>(length));
+    std::string bin = path.substr(0, path.rfind('/'));
+    candidates.push_back(bin.substr(0, bin.rfind('/')) + "/share/doc/vossik/readme.1st");
+  }
+#ifdef VOSSIK_DOC_DIR
+  candidates.push_back(VOSSIK_DOC_DIR "/readme.1st");
+#endif
+  for (const std::string& candidate : candidates)
+    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+  return "";
+}
+
 std::string printerDevice() {
   const char* device = std::getenv("VOSSIK_PRINTER");
   return device != nullptr ? device : "";
@@ -67,7 +96,8 @@ std::string printerDevice() {
 }  // namespace
 
 struct RealPlatform::Parts {
-  std::unique_ptr<ScreenSink> sink = makeSink();
+  ScreenOutput output = standardScreenOutput();
+  std::unique_ptr<ScreenSink> sink = makeSink(output);
   std::unique_ptr<Clock> clock = makeSystemClock();
   std::unique_ptr<ByteSource> input = makeStandardInputSource();
   KeyDecoder keyboard{*input};
@@ -75,7 +105,9 @@ struct RealPlatform::Parts {
   std::unique_ptr<Speaker> speaker = makeBellSpeaker(console);
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
   std::unique_ptr<Files> files = makePosixFiles(".");
-  Platform platform{console, *printer, *speaker, *clock, *files, toStandardError};
+  Platform platform{
+      console,          *printer, *speaker, *clock, *files, toStandardError, afterTranscript(output),
+      installedReadme()};
 };
 
 RealPlatform::RealPlatform() : parts_(std::make_unique<Parts>()) {}

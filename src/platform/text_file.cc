@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
+
 #include "platform/decimal.h"
 #include "platform/run_error.h"
 
@@ -11,6 +13,8 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kWriteBuffer = 16 * 1024;
+// How far from its end an appended text file is searched for a Ctrl-Z.
+constexpr uint64_t kEndMarkSearch = 128;
 
 }  // namespace
 
@@ -89,18 +93,34 @@ int TextReader::readNumber() {
 
 TextWriter::TextWriter(Files& files, std::string name, std::string shownName, Mode mode)
     : shownName_(std::move(shownName)) {
-  OpenMode openMode = mode == Mode::Create ? OpenMode::Create : OpenMode::Append;
+  // Appending opens the file for update: its end is read to find a Ctrl-Z,
+  // and every write goes at an offset found here.
+  OpenMode openMode = mode == Mode::Create ? OpenMode::Create : OpenMode::Update;
   if (int error = files.open(name, openMode, file_)) throw RunError(error, "open " + shownName_);
+  if (mode == Mode::Append) findAppendOffset();
 }
 
 TextWriter::~TextWriter() {
   if (!file_) return;
   // Whatever was written before the run ended stays written.
   if (!buffer_.empty()) {
-    file_->writeAt(offset_, std::span(reinterpret_cast<const uint8_t*>(buffer_.data()), buffer_.size()));
+    writeBuffer();
     file_->sync();
   }
   file_->close();
+}
+
+void TextWriter::findAppendOffset() {
+  uint64_t size = 0;
+  if (int error = file_->size(size)) throw RunError(error, "read " + shownName_);
+  const uint64_t start = size > kEndMarkSearch ? size - kEndMarkSearch : 0;
+  std::vector<uint8_t> tail(static_cast<size_t>(size - start));
+  size_t got = 0;
+  if (int error = file_->readAt(start, tail, got)) throw RunError(error, "read " + shownName_);
+  tail.resize(got);
+  const auto mark = std::find(tail.begin(), tail.end(), TextReader::kEndOfFile);
+  offset_ = start + static_cast<uint64_t>(mark - tail.begin());
+  cutFirst_ = mark != tail.end();
 }
 
 void TextWriter::write(std::string_view bytes) {
@@ -125,14 +145,23 @@ void TextWriter::close() {
 }
 
 void TextWriter::flushBuffer() {
-  if (buffer_.empty()) return;
+  if (int error = writeBuffer()) throw RunError(error, "write " + shownName_);
+}
+
+int TextWriter::writeBuffer() {
+  if (buffer_.empty()) return 0;
+  // A failed write is reported once and not tried again at the close.
   std::string bytes = std::move(buffer_);
   buffer_.clear();
-  // A failed write is reported once and not tried again at the close.
+  if (cutFirst_) {
+    cutFirst_ = false;
+    if (int error = file_->truncate(offset_)) return error;
+  }
   if (int error =
           file_->writeAt(offset_, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
-    throw RunError(error, "write " + shownName_);
+    return error;
   offset_ += bytes.size();
+  return 0;
 }
 
 }  // namespace vossik

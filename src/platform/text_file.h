@@ -58,10 +58,16 @@ class TextReader {
 
 class TextWriter {
  public:
+  // Append adds to an existing file as DOS appends to a text file: when the
+  // last 128 bytes hold a Ctrl-Z, the first of them and everything after it
+  // are written over, so that a reader stopping at the Ctrl-Z still sees the
+  // new lines. The cut is made with the first write, so a writer that writes
+  // nothing leaves the file as it was.
   enum class Mode { Create, Append };
 
   // Creates (or truncates) the file, or opens an existing one to append;
-  // throws RunError "open SHOWN" on failure.
+  // throws RunError "open SHOWN" on failure, or "read SHOWN" when the end of
+  // a file to append to cannot be read.
   TextWriter(Files& files, std::string name, std::string shownName, Mode mode);
   // Writes what is buffered and closes a file still open, without reporting
   // failures: a run that ends early keeps everything written so far.
@@ -78,12 +84,19 @@ class TextWriter {
   void close();
 
  private:
+  // Finds where an appended line goes: the end of the file, or a Ctrl-Z
+  // near it.
+  void findAppendOffset();
   void flushBuffer();
+  // Writes what is buffered at offset_, cutting the file there first when a
+  // Ctrl-Z is to be written over; returns 0 or the DOS error.
+  int writeBuffer();
 
   std::unique_ptr<File> file_;
   std::string shownName_;
   std::string buffer_;
   uint64_t offset_ = 0;
+  bool cutFirst_ = false;
 };
 
 }  // namespace vossik

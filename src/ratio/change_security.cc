@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "board/host_user_file.h"
+#include "board/log_phrases.h"
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/decimal.h"
@@ -52,7 +53,8 @@ char upperKey(uint8_t key) {
 
 }  // namespace
 
-void changeSecurityLevels(RunContext& run) {
+std::vector<LevelChange> changeSecurityLevels(RunContext& run) {
+  std::vector<LevelChange> changes;
   Console& console = run.console;
   console.textBackground(kBlue);
   console.clrScr();
@@ -105,11 +107,11 @@ void changeSecurityLevels(RunContext& run) {
       do {
         answer = upperKey(console.readKey());
       } while (answer != 'Y' && answer != 'N' && answer != 'Q');
-      if (answer == 'Q') return;
+      if (answer == 'Q') return changes;
       if (answer == 'Y') {
-        int64_t changed = rewriteAllHostUsers(run.files, oldLevel, newLevel, 'a', &run.hostBackup);
-        run.log.write("security level " + std::to_string(oldLevel) + " changed to " +
-                      std::to_string(newLevel) + " for " + std::to_string(changed) + " users");
+        int64_t changed = changeAllSecurityLevels(run.files, oldLevel, newLevel, &run.hostBackup);
+        run.log.write(levelChangeLine(oldLevel, newLevel, changed));
+        changes.push_back(LevelChange{oldLevel, newLevel, changed});
       }
 
       console.clrScr();
@@ -125,6 +127,7 @@ void changeSecurityLevels(RunContext& run) {
   console.fullWindow();
   console.textBackground(kBlack);
   console.textColor(kWhite);
+  return changes;
 }
 
 }  // namespace vossik

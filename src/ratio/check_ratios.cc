@@ -1,11 +1,13 @@
 #include "ratio/check_ratios.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "board/activity_snapshot.h"
 #include "board/exclusion_list.h"
 #include "board/host_user_file.h"
+#include "board/log_phrases.h"
 #include "board/notice_files.h"
 #include "board/ratio_settings.h"
 #include "board/roster_file.h"
@@ -58,8 +60,6 @@ bool activeSince(const RatioSettings& settings, const ActivityTable& table, cons
   return settings.kilobyteTest() && last.kbDownloaded() != user.kbDownloaded();
 }
 
-constexpr const char* kPurgeName = "0";
-
 bool isChangedUser(int userNumber, const std::vector<bool>& changed) {
   return userNumber >= 0 && static_cast<size_t>(userNumber) < changed.size() && changed[userNumber];
 }
@@ -73,14 +73,6 @@ void markChangedMembers(RosterFile& roster, const std::vector<bool>& changed) {
     record.setDeleteMark(1);
     roster.write(index);
   }
-}
-
-// Why the purge took a record out: his level changed, or the purge's name
-// or an earlier run's mark took it.
-const char* whyRemoved(const MemberRecord& record, const std::vector<bool>& changed) {
-  if (isChangedUser(record.userNumber(), changed)) return "level changed by the ratio check";
-  if (upperCase(record.name()) == kPurgeName) return "named \"0\"";
-  return "marked for removal by an earlier run";
 }
 
 }  // namespace
@@ -110,7 +102,8 @@ RatioAdjustment adjustSecurityLevel(const RatioSettings& settings, const HostUse
   return {static_cast<int16_t>(level), rules};
 }
 
-void checkRatios(RunContext& run) {
+RatioCheckResult checkRatios(RunContext& run) {
+  RatioCheckResult result;
   Console& console = run.console;
   Files& files = run.files;
 
@@ -145,6 +138,8 @@ void checkRatios(RunContext& run) {
   // Record 0 is always read, so an empty host user file fails on it. Only
   // records whose level changed are written back.
   std::vector<bool> changed(static_cast<size_t>(users.count()), false);
+  // The names of the users changed, by index, for the notice lines.
+  std::unordered_map<int64_t, std::string> changedNames;
   for (int64_t n = 0;; ++n) {
     HostUserRecord user = users.read(n);
     const int16_t levelAsRead = user.securityLevel();
@@ -152,18 +147,18 @@ void checkRatios(RunContext& run) {
                     levelAsRead < settings.highestSecurity &&
                     (!activity || activeSince(settings, *activity, user));
     if (examined) {
+      ++result.checked;
       RatioAdjustment adjustment = adjustSecurityLevel(settings, user);
       if (adjustment.level != levelAsRead) {
         user.setSecurityLevel(adjustment.level);
         users.write(n, user);
         changed[static_cast<size_t>(n)] = true;
-        bool raised = adjustment.level > levelAsRead;
-        recordNotice(files, run.site.bbsDirectory, *run.noticeSlots, static_cast<int>(n), 0,
-                     raised ? NoticeKind::First : NoticeKind::Second, static_cast<size_t>(n),
-                     &run.hostBackup);
-        run.log.write(std::string(raised ? "raised " : "lowered ") + userPhrase(n, user.name()) +
-                      " from level " + std::to_string(levelAsRead) + " to " +
-                      std::to_string(adjustment.level) + " (" + adjustment.rules + ")");
+        const bool raised = adjustment.level > levelAsRead;
+        ++(raised ? result.raised : result.lowered);
+        changedNames.emplace(n, user.name());
+        recordNotice(*run.noticeSlots, static_cast<size_t>(n), static_cast<int>(n),
+                     raised ? NoticeKind::First : NoticeKind::Second);
+        run.log.write(ratioChangeLine(n, user.name(), levelAsRead, adjustment.level, adjustment.rules));
       }
     }
     if (users.atEnd()) break;
@@ -178,15 +173,18 @@ void checkRatios(RunContext& run) {
   console.textColor(kWhite);
   console.gotoXY(26, 10);
   console.write(std::string(28, ' '));
-  writeNoticeFiles(console, files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
-  std::vector<RemovedMember> removed;
-  if (std::unique_ptr<RosterFile> packed =
-          packRoster(files, console, kPurgeName, PackMode::Purge, true, &removed))
-    packed->close();
-  for (const RemovedMember& gone : removed)
-    run.log.write("removed member " + std::to_string(gone.index + 1) + ", " +
-                  userPhrase(gone.record.userNumber(), gone.record.name()) +
-                  " from the roster: " + whyRemoved(gone.record, changed));
+  result.notices = writeNoticeFiles(console, files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
+  for (const WrittenNotice& notice : result.notices)
+    run.log.write(ratioNoticeLine(notice.kind == NoticeKind::First, static_cast<int64_t>(notice.slot),
+                                  changedNames.at(static_cast<int64_t>(notice.slot)), notice.ansName,
+                                  notice.bbsName));
+  PackResult packed = packRoster(files, console, kPurgeName, PackMode::Purge, EmptyRoster::Returned);
+  if (packed.roster) packed.roster->close();
+  for (const RemovedMember& gone : packed.removed)
+    run.log.write(removalLine(gone, isChangedUser(gone.record.userNumber(), changed)
+                                        ? RemovalReason::LevelChanged
+                                        : purgeReason(gone)));
+  result.removed = std::move(packed.removed);
   console.textColor(kWhite);
 
   if (activity) {
@@ -201,6 +199,7 @@ void checkRatios(RunContext& run) {
   console.textColor(kWhite);
   console.textBackground(kBlack);
   console.clrScr();
+  return result;
 }
 
 }  // namespace vossik

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "board/notice_files.h"
+#include "board/roster_file.h"
 
 namespace vossik {
 
@@ -30,12 +34,22 @@ struct RatioAdjustment {
 // use, which readRatioSettings already refuses.
 RatioAdjustment adjustSecurityLevel(const RatioSettings& settings, const HostUserRecord& user);
 
+// What the ratio check did.
+struct RatioCheckResult {
+  int64_t checked = 0;  // users examined
+  int64_t raised = 0;
+  int64_t lowered = 0;
+  std::vector<RemovedMember> removed;
+  std::vector<WrittenNotice> notices;
+};
+
 // Examines every host user not listed in exclude.txt whose level lies in
 // lowestSecurity <= level < highestSecurity (and, with VERIFY, who was
 // active since Ratios.dat was taken), writes the new levels, records a
 // raised (First) or lowered (Second) notice in the user's slot, removes the
 // changed users from the roster, writes the notice files and, with VERIFY,
-// takes the snapshot anew. Throws RunError on a failed file operation.
-void checkRatios(RunContext& run);
+// takes the snapshot anew. Each change is logged as it is made, each notice
+// once its files are written. Throws RunError on a failed file operation.
+RatioCheckResult checkRatios(RunContext& run);
 
 }  // namespace vossik

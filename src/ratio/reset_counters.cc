@@ -3,13 +3,14 @@
 #include <string>
 
 #include "board/host_user_file.h"
+#include "board/log_phrases.h"
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "util/colours.h"
 
 namespace vossik {
 
-void resetAllCounters(RunContext& run) {
+std::optional<int64_t> resetAllCounters(RunContext& run) {
   Console& console = run.console;
   console.clrScr();
   console.window(15, 7, 65, 13);
@@ -24,11 +25,11 @@ void resetAllCounters(RunContext& run) {
   for (;;) {
     uint8_t key = console.readKey();
     if (key == 'Y' || key == 'y') {
-      int64_t changed = rewriteAllHostUsers(run.files, 0, 0, 'R', &run.hostBackup);
-      run.log.write("activity counters of " + std::to_string(changed) + " users reset to 0");
-      return;
+      const int64_t changed = resetAllActivityCounters(run.files, &run.hostBackup);
+      run.log.write(countersResetLine(changed));
+      return changed;
     }
-    if (key == 'N' || key == 'n' || key == 'Q' || key == 'q') return;
+    if (key == 'N' || key == 'n' || key == 'Q' || key == 'q') return std::nullopt;
   }
 }
 

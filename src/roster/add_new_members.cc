@@ -23,7 +23,7 @@ constexpr int kResultPauseMs = 500;
 
 }  // namespace
 
-void addNewMembers(RunContext& run) {
+std::vector<EnrolledMember> addNewMembers(RunContext& run) {
   Console& console = run.console;
   console.gotoXY(kMessageColumn, kCheckRow);
   console.textColor(kBlink + kYellow);
@@ -35,29 +35,14 @@ void addNewMembers(RunContext& run) {
   HostUserFile users(run.files, bbsDirectory, OpenMode::Read);
   RosterFile roster(run.files, OpenMode::Update);
 
-  // Current members first, then exclude.txt. Users enrolled below are not
-  // added: two new users of one name are both enrolled.
+  // Current members first, then exclude.txt.
   ExclusionTable excluded;
   for (int64_t index = 0; !roster.atEnd(); ++index) excluded.add(roster.read(index).name());
   for (const std::string& line : readExcludeLines(run.files)) excluded.add(line);
 
   MembershipLevels levels(run.files);
-  bool anyAdded = false;
-  sweepHostUsers(users, [&](int64_t index, HostUserRecord& user) {
-    const std::string name = user.name();
-    // A user with no name, or one whose index does not fit userNumber, is
-    // never enrolled.
-    if (excluded.contains(name) || name.empty() || index > kHighestMemberUserIndex) return;
-    std::optional<MembershipLevel> group = findMembershipLevel(levels, user.securityLevel());
-    if (!group) return;
-    const int64_t memberIndex = roster.count();
-    roster.current() = newMemberRecord(index, user, *group, run.runDateText);
-    roster.write(memberIndex);
-    anyAdded = true;
-    run.log.write("enrolled " + userPhrase(index, name) + " as member " + std::to_string(memberIndex + 1) +
-                  " (level " + std::to_string(user.securityLevel()) + ", " + std::to_string(group->days) +
-                  (group->days == 1 ? " day)" : " days)"));
-  });
+  std::vector<EnrolledMember> enrolled = enrolQualifiedUsers(
+      users, roster, EnrolmentRules{excluded, levels, std::nullopt, run.runDateText}, run.log);
   users.close();
   roster.close();
 
@@ -65,8 +50,9 @@ void addNewMembers(RunContext& run) {
   console.gotoXY(kMessageColumn, kCheckRow);
   console.write("New Members Check Complete         ");
   console.gotoXY(kMessageColumn, kResultRow);
-  console.write(anyAdded ? "New Members Have Been Added!  " : "No New Members To Add Today!      ");
+  console.write(enrolled.empty() ? "No New Members To Add Today!      " : "New Members Have Been Added!  ");
   console.delay(kResultPauseMs);
+  return enrolled;
 }
 
 }  // namespace vossik

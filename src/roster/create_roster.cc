@@ -5,6 +5,7 @@
 #include "board/change_log.h"
 #include "board/exclusion_list.h"
 #include "board/host_user_file.h"
+#include "board/log_phrases.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "board/site_config.h"
@@ -21,7 +22,7 @@ constexpr int kMessageRow = 11;
 
 }  // namespace
 
-void createRoster(RunContext& run) {
+std::vector<EnrolledMember> createRoster(RunContext& run) {
   Console& console = run.console;
   console.textColor(kYellow);
   console.gotoXY(kMessageColumn, kMessageRow);
@@ -38,29 +39,17 @@ void createRoster(RunContext& run) {
 
   HostUserFile users(run.files, bbsDirectory, OpenMode::Read);
   RosterFile roster(run.files, OpenMode::Create);
-  int64_t next = 0;
-  sweepHostUsers(users, [&](int64_t index, HostUserRecord& user) {
-    const std::string name = user.name();
-    // A user with no name, or one whose index does not fit userNumber, is
-    // never enrolled; neither is anyone listed in exclude.txt.
-    if (name.empty() || index > kHighestMemberUserIndex || excluded.contains(name)) return;
-    const int level = user.securityLevel();
-    if (level < range.lowest || level > range.highest) return;
-    std::optional<MembershipLevel> group = findMembershipLevel(levels, level);
-    if (!group) return;
-    roster.current() = newMemberRecord(index, user, *group, run.runDateText);
-    roster.write(next++);
-    run.log.write("enrolled " + userPhrase(index, name) + " as member " + std::to_string(next) + " (level " +
-                  std::to_string(level) + ", " + std::to_string(group->days) + " days)");
-  });
+  std::vector<EnrolledMember> enrolled =
+      enrolQualifiedUsers(users, roster, EnrolmentRules{excluded, levels, range, run.runDateText}, run.log);
   users.close();
   roster.close();
-  run.log.write("new roster of " + std::to_string(next) + " members");
+  run.log.write(newRosterLine(static_cast<int64_t>(enrolled.size())));
 
   console.gotoXY(kMessageColumn, kMessageRow);
   console.write(std::string(35, ' '));
   console.gotoXY(kMessageColumn, kMessageRow);
   console.write("New Member Roster Complete!!");
+  return enrolled;
 }
 
 }  // namespace vossik

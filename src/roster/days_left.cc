@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "board/roster_file.h"
+#include "board/host_user_file.h"
+#include "board/log_phrases.h"
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "util/colours.h"
-#include "util/text.h"
 
 namespace vossik {
 
@@ -18,23 +18,6 @@ constexpr int kMessageColumn = 15;
 constexpr int kProgressRow = 9;
 constexpr int kResultRow = 10;
 constexpr int kResultWidth = 28;
-// The expired members leave through the purge of marked records; the name
-// it is given also goes, in any letter case.
-constexpr const char* kPurgeName = "0";
-
-std::string memberPhrase(size_t slot, const MemberEntry& member) {
-  return "member " + std::to_string(slot + 1) + ", " + userPhrase(member.userNumber, member.name);
-}
-
-std::string daysPhrase(int days) {
-  return std::to_string(days) + (days == 1 ? " day" : " days");
-}
-
-void logWarning(ChangeLog& log, const char* which, size_t slot, const MemberEntry& member) {
-  const std::string number = std::to_string(member.userNumber + 1);
-  log.write(std::string(which) + " warning for " + memberPhrase(slot, member) + " (" +
-            daysPhrase(member.daysLeft) + " left), notice files " + number + ".ans and " + number + ".bbs");
-}
 
 void markForRemoval(Files& files, size_t slot) {
   RosterFile roster(files, OpenMode::Update);
@@ -46,75 +29,60 @@ void markForRemoval(Files& files, size_t slot) {
 
 // Records the notices of one member. A member can hit more than one test
 // (equal warning values, a warning value of 0); each later notice replaces
-// the earlier one in his slot, so only the one that stays is logged.
-bool recordMemberNotices(RunContext& run, size_t slot, const MemberEntry& member) {
+// the earlier one in his slot. An expired member's host level drops to his
+// drop-to level when that is above 0, and his record is marked.
+bool recordMemberNotices(RunContext& run, size_t slot, const MemberEntry& member, CountdownResult& result) {
   const int days = member.daysLeft;
-  const bool first = days == run.site.firstWarningDays;
-  const bool second = days == run.site.secondWarningDays;
-  const bool expired = days == 0;
   NoticeSlotTable& slots = *run.noticeSlots;
-  const std::string& bbsDirectory = run.site.bbsDirectory;
+  if (days == run.site.firstWarningDays) recordNotice(slots, slot, member.userNumber, NoticeKind::First);
+  if (days == run.site.secondWarningDays) recordNotice(slots, slot, member.userNumber, NoticeKind::Second);
+  if (days != 0) return false;
 
-  if (first) {
-    recordNotice(run.files, bbsDirectory, slots, member.userNumber, 0, NoticeKind::First, slot,
-                 &run.hostBackup);
-    if (!second && !expired) logWarning(run.log, "first", slot, member);
+  std::optional<int> levelBefore;
+  if (member.dropToSecurity > 0) {
+    levelBefore = setHostSecurityLevel(run.files, run.site.bbsDirectory, member.userNumber,
+                                       member.dropToSecurity, &run.hostBackup);
+    ++result.levelsDropped;
   }
-  if (second) {
-    recordNotice(run.files, bbsDirectory, slots, member.userNumber, 0, NoticeKind::Second, slot,
-                 &run.hostBackup);
-    if (!expired) logWarning(run.log, "second", slot, member);
-  }
-  if (!expired) return false;
-
-  std::optional<int> levelBefore =
-      recordNotice(run.files, bbsDirectory, slots, member.userNumber, member.dropToSecurity,
-                   NoticeKind::Expired, slot, &run.hostBackup);
-  run.log.write(
-      "membership of " + memberPhrase(slot, member) + " expired: " +
-      (levelBefore ? "level " + std::to_string(*levelBefore) + " -> " + std::to_string(member.dropToSecurity)
-                   : std::string("level kept")));
+  recordNotice(slots, slot, member.userNumber, NoticeKind::Expired);
+  ++result.expired;
+  run.log.write(expiryLine(static_cast<int64_t>(slot), member.userNumber, member.name, levelBefore,
+                           member.dropToSecurity));
   markForRemoval(run.files, slot);
   return true;
 }
 
-// Lowers every positive days-left count by one. Records left as they were
-// are not written back: their bytes would be the same.
-void countDown(Files& files) {
+// Lowers every positive days-left count by one and says how many went down.
+// Records left as they were are not written back: their bytes would be the
+// same.
+int64_t countDown(Files& files) {
+  int64_t counted = 0;
   RosterFile roster(files, OpenMode::Update);
   for (int64_t index = 0; !roster.atEnd(); ++index) {
     MemberRecord& record = roster.read(index);
     if (record.daysLeft() <= 0) continue;
     record.setDaysLeft(static_cast<int16_t>(record.daysLeft() - 1));
     roster.write(index);
+    ++counted;
   }
   roster.close();
-}
-
-// Why the purge took a record out: it expired today, or the purge's name
-// or an earlier run's mark took it.
-const char* whyRemoved(const RemovedMember& gone, const std::vector<bool>& expiredToday) {
-  const size_t slot = static_cast<size_t>(gone.index);
-  if (slot < expiredToday.size() && expiredToday[slot]) return "expired";
-  if (upperCase(gone.record.name()) == kPurgeName) return "named \"0\"";
-  return "marked for removal by an earlier run";
+  return counted;
 }
 
 }  // namespace
 
-void updateDaysLeft(RunContext& run) {
+CountdownResult updateDaysLeft(RunContext& run) {
   Console& console = run.console;
   const MemberTable& table = *run.memberTable;
+  CountdownResult result;
 
   console.gotoXY(kMessageColumn, kProgressRow);
   console.write("Updating Member Days Left!");
 
-  bool anyExpired = false;
   std::vector<bool> expiredToday(table.entries.size(), false);
-  for (size_t slot = 0; slot < table.entries.size(); ++slot) {
-    expiredToday[slot] = recordMemberNotices(run, slot, table.entries[slot]);
-    anyExpired = anyExpired || expiredToday[slot];
-  }
+  for (size_t slot = 0; slot < table.entries.size(); ++slot)
+    expiredToday[slot] = recordMemberNotices(run, slot, table.entries[slot], result);
+  const bool anyExpired = result.expired > 0;
 
   console.gotoXY(kMessageColumn, kResultRow);
   console.write(std::string(kResultWidth, ' '));
@@ -130,20 +98,30 @@ void updateDaysLeft(RunContext& run) {
   console.gotoXY(kMessageColumn, kProgressRow);
   console.write("Updating Member Days Left!");
 
-  countDown(run.files);
+  result.countedDown = countDown(run.files);
 
-  if (!anyExpired) return;
-  std::vector<RemovedMember> removed;
-  std::unique_ptr<RosterFile> roster =
-      packRoster(run.files, console, kPurgeName, PackMode::Purge, false, &removed);
-  if (roster) roster->close();
-  for (const RemovedMember& gone : removed) {
-    const MemberEntry member{gone.record.userNumber(), gone.record.name()};
-    run.log.write("removed " + memberPhrase(static_cast<size_t>(gone.index), member) +
-                  " from the roster: " + whyRemoved(gone, expiredToday));
+  if (!anyExpired) return result;
+  PackResult packed = packRoster(run.files, console, kPurgeName, PackMode::Purge);
+  if (packed.roster) packed.roster->close();
+  for (const RemovedMember& gone : packed.removed) {
+    const size_t slot = static_cast<size_t>(gone.index);
+    const bool expired = slot < expiredToday.size() && expiredToday[slot];
+    run.log.write(removalLine(gone, expired ? RemovalReason::Expired : purgeReason(gone)));
   }
+  result.removed = std::move(packed.removed);
   console.gotoXY(kMessageColumn, kResultRow);
   console.write("Expired Members Deleted!   ");
+  return result;
+}
+
+void logMemberWarnings(RunContext& run, const std::vector<WrittenNotice>& written) {
+  const MemberTable& table = *run.memberTable;
+  for (const WrittenNotice& notice : written) {
+    const MemberEntry& member = table.entries.at(notice.slot);
+    run.log.write(warningLine(notice.kind == NoticeKind::First ? Warning::First : Warning::Second,
+                              static_cast<int64_t>(notice.slot), member.userNumber, member.name,
+                              member.daysLeft, notice.ansName, notice.bbsName));
+  }
 }
 
 }  // namespace vossik

@@ -2,17 +2,35 @@
 // removal of expired members from the roster.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "board/notice_files.h"
+#include "board/roster_file.h"
+
 namespace vossik {
 
 struct RunContext;
+
+// What the countdown did.
+struct CountdownResult {
+  int64_t expired = 0;        // members whose membership ran out
+  int64_t levelsDropped = 0;  // of them, those whose host level was set
+  int64_t countedDown = 0;    // roster records whose days left went down
+  std::vector<RemovedMember> removed;
+};
 
 // Walks the run's MemberTable (loaded from members.dat): records a first or
 // second warning for members whose days left equal a warning value and, for
 // members at 0 days, an expiry that drops their host level and marks their
 // roster record; then counts every positive days-left count in members.dat
 // down by one, and packs the marked members out (members.bak keeps the
-// roster as it was). Throws RunError on a failed file operation; what was
-// written before stays written.
-void updateDaysLeft(RunContext& run);
+// roster as it was). Logs each expiry and removal as it is made. Throws
+// RunError on a failed file operation; what was written before stays written.
+CountdownResult updateDaysLeft(RunContext& run);
+
+// Logs the warning of every member notice written, naming its two files; the
+// MemberTable tells whose slot it was.
+void logMemberWarnings(RunContext& run, const std::vector<WrittenNotice>& written);
 
 }  // namespace vossik

@@ -1,5 +1,10 @@
 #include "roster/enrolment.h"
 
+#include "board/change_log.h"
+#include "board/host_user_file.h"
+#include "board/log_phrases.h"
+#include "board/roster_file.h"
+
 namespace vossik {
 
 std::optional<MembershipLevel> findMembershipLevel(MembershipLevels& levels, int securityLevel) {
@@ -25,6 +30,25 @@ MemberRecord newMemberRecord(int64_t index, const HostUserRecord& user, const Me
   member.setMessagesPosted(user.messagesPosted());
   member.setCalls(user.calls());
   return member;
+}
+
+std::vector<EnrolledMember> enrolQualifiedUsers(HostUserFile& users, RosterFile& roster,
+                                                const EnrolmentRules& rules, ChangeLog& log) {
+  std::vector<EnrolledMember> enrolled;
+  sweepHostUsers(users, [&](int64_t index, HostUserRecord& user) {
+    const std::string name = user.name();
+    if (name.empty() || index > kHighestMemberUserIndex || rules.excluded.contains(name)) return;
+    const int level = user.securityLevel();
+    if (rules.range && (level < rules.range->lowest || level > rules.range->highest)) return;
+    std::optional<MembershipLevel> group = findMembershipLevel(rules.levels, level);
+    if (!group) return;
+    const int64_t memberIndex = roster.count();
+    roster.current() = newMemberRecord(index, user, *group, rules.memberSince);
+    roster.write(memberIndex);
+    enrolled.push_back(EnrolledMember{memberIndex, index, name, level, group->days});
+    log.write(enrolmentLine(index, name, memberIndex, level, group->days));
+  });
+  return enrolled;
 }
 
 }  // namespace vossik

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/change_log.h"
+#include "board/log_phrases.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
@@ -69,11 +70,6 @@ const std::vector<Tone> kNotFoundTones = {{2000, 10}, {1600, 10}, {1200, 10}, {8
                                           {400, 10},  {300, 10},  {200, 10}};
 const std::vector<Tone> kDeleteTones = {{1000, 40}, {1200, 40}, {1600, 40}, {2000, 40}};
 constexpr int kNotFoundPause = 1000;
-
-// "member 3, user 12 John Smith" for the change log.
-std::string memberPhrase(int64_t index, const MemberRecord& member) {
-  return "member " + std::to_string(index + 1) + ", " + userPhrase(member.userNumber(), member.name());
-}
 
 void blank(Console& console, const ValueArea& area) {
   console.gotoXY(area.blankFrom, area.row);
@@ -249,17 +245,15 @@ void editDaysLeft(RunContext& run, RosterFile& roster) {
   member.setDaysLeft(static_cast<int16_t>(days));
   roster.write(run.editorIndex);
   if (days != before)
-    run.log.write("changed the days left of " + memberPhrase(run.editorIndex, member) + " from " +
-                  std::to_string(before) + " to " + std::to_string(days));
+    run.log.write(daysLeftChangeLine(run.editorIndex, member.userNumber(), member.name(), before, days));
 }
 
 // Why deleting member `deleted` took a record out: it is he, it shares his
 // name, or an earlier mark took it.
-std::string whyRemoved(const RemovedMember& gone, const std::string& name, int64_t deleted) {
-  if (gone.index == deleted) return "deleted in the editor";
-  if (upperCase(gone.record.name()) == upperCase(name))
-    return "same name as member " + std::to_string(deleted + 1) + ", deleted in the editor";
-  return "marked for removal";
+RemovalReason whyRemoved(const RemovedMember& gone, int64_t deleted) {
+  if (gone.index == deleted) return RemovalReason::DeletedInEditor;
+  if (gone.cause == PackCause::Name) return RemovalReason::SameNameAsDeleted;
+  return RemovalReason::MarkedEarlier;
 }
 
 // Asks for confirmation; on Y removes the member on show, with every member
@@ -291,14 +285,12 @@ void deleteMember(RunContext& run, RosterFile& roster) {
   roster.write(run.editorIndex);
   const std::string name = member.name();
   roster.close();
-  std::vector<RemovedMember> removed;
-  std::unique_ptr<RosterFile> packed = packRoster(run.files, console, name, PackMode::Purge, false, &removed);
-  for (const RemovedMember& gone : removed)
-    run.log.write("removed " + memberPhrase(gone.index, gone.record) +
-                  " from the roster: " + whyRemoved(gone, name, run.editorIndex));
+  PackResult packed = packRoster(run.files, console, name, PackMode::Purge);
+  for (const RemovedMember& gone : packed.removed)
+    run.log.write(removalLine(gone, whyRemoved(gone, run.editorIndex), run.editorIndex));
   run.editorIndex = 0;
-  bool empty = packed == nullptr || packed->count() == 0;
-  if (packed) packed->close();
+  bool empty = packed.roster == nullptr || packed.roster->count() == 0;
+  if (packed.roster) packed.roster->close();
   if (empty) showEmptyRoster(console);
 }
 

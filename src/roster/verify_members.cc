@@ -7,6 +7,7 @@
 
 #include "board/change_log.h"
 #include "board/host_user_file.h"
+#include "board/log_phrases.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
@@ -73,8 +74,7 @@ void verifyMembers(RunContext& run) {
       member.setUserNumber(static_cast<int16_t>(found->second));
       roster.write(index);
       if (before != member.userNumber())
-        run.log.write("changed the user number of member " + std::to_string(index + 1) + ", " +
-                      userPhrase(before, member.name()) + " to " + std::to_string(member.userNumber() + 1));
+        run.log.write(userNumberChangeLine(index, before, member.name(), member.userNumber()));
       continue;
     }
     // Removing a member removes every member of his name, so the pass
@@ -82,17 +82,12 @@ void verifyMembers(RunContext& run) {
     const std::string name = member.name();
     roster.close();
     showRemoval(console, name);
-    std::vector<RemovedMember> removed;
-    std::unique_ptr<RosterFile> packed =
-        packRoster(run.files, console, name, PackMode::NameOnly, false, &removed);
-    if (packed) packed->close();
+    PackResult packed = packRoster(run.files, console, name, PackMode::NameOnly);
+    if (packed.roster) packed.roster->close();
     // Every record of the name goes, in any letter case.
-    for (const RemovedMember& gone : removed)
-      run.log.write("removed member " + std::to_string(gone.index + 1) + ", " +
-                    userPhrase(gone.record.userNumber(), gone.record.name()) + " from the roster: " +
-                    (gone.index == index ? "not found in the user file"
-                                         : "same name as member " + std::to_string(index + 1) +
-                                               ", not found in the user file"));
+    for (const RemovedMember& gone : packed.removed)
+      run.log.write(removalLine(
+          gone, gone.index == index ? RemovalReason::NotFound : RemovalReason::SameNameAsNotFound, index));
     return;
   }
   roster.close();

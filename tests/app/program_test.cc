@@ -292,7 +292,8 @@ TEST_F(ProgramTest, SecondRunWaitsForTheLockThenEndsWithAccessDenied) {
   int waited = 0;
   for (int pause : fake.clock.pauses) waited += pause;
   EXPECT_EQ(waited, 60000);
-  EXPECT_FALSE(dir.exists("vossik.log"));
+  // The run that gave up says so in the log.
+  EXPECT_EQ(dir.read("vossik.log"), "2026-12-22 09:30 /x run-time error 5 at lock members.cfg\n");
 
   held->close();
   FakePlatform again(dir.path());

@@ -19,10 +19,10 @@ TEST(HostUserBackup, CopiesTheFileAsItWasBeforeTheFirstChangeOnly) {
   board.dir.write("users.bak", "an earlier run's copy");
   FailingFiles files(makePosixFiles(board.root()));
   HostUserBackup backup(files);
-  EXPECT_EQ(rewriteAllHostUsers(files, 10, 30, 'a', &backup), 2);
+  EXPECT_EQ(changeAllSecurityLevels(files, 10, 30, &backup), 2);
   EXPECT_EQ(board.dir.readBytes("users.bak"), before);
   std::vector<uint8_t> afterFirst = board.usersBytes();
-  EXPECT_EQ(rewriteAllHostUsers(files, 20, 30, 'a', &backup), 1);
+  EXPECT_EQ(changeAllSecurityLevels(files, 20, 30, &backup), 1);
   EXPECT_EQ(board.dir.readBytes("users.bak"), before);
   EXPECT_NE(afterFirst, board.usersBytes());
 }
@@ -33,7 +33,7 @@ TEST(HostUserBackup, UntouchedWhenNothingChanges) {
   board.dir.write("users.bak", "old");
   FailingFiles files(makePosixFiles(board.root()));
   HostUserBackup backup(files);
-  EXPECT_EQ(rewriteAllHostUsers(files, 99, 30, 'a', &backup), 0);
+  EXPECT_EQ(changeAllSecurityLevels(files, 99, 30, &backup), 0);
   EXPECT_EQ(board.dir.read("users.bak"), "old");
   EXPECT_FALSE(backup.taken());
 }
@@ -46,7 +46,7 @@ TEST(HostUserBackup, AFailedCopyStopsTheRunBeforeAnyChange) {
   files.failOn(FileCall::Sync, "users.bak", kDiskWriteError);
   HostUserBackup backup(files);
   try {
-    rewriteAllHostUsers(files, 10, 30, 'a', &backup);
+    changeAllSecurityLevels(files, 10, 30, &backup);
     FAIL() << "no error";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code(), kDiskWriteError);

@@ -68,39 +68,37 @@ class HostUserFileTest : public ::testing::Test {
 
 // Every record is compared whole: outside the fields a pass changes, every
 // byte must be as it was read.
-TEST_F(HostUserFileTest, EachModeChangesOnlyItsFieldsAndWritesOnlyChangedRecords) {
+TEST_F(HostUserFileTest, EachRewriteChangesOnlyItsFieldsAndWritesOnlyChangedRecords) {
+  // A level change from oldLevel to newLevel, or with `reset` the counters'.
   struct Case {
     const char* label;
     int oldLevel;
     int newLevel;
-    char mode;
+    bool reset;
     std::vector<HostUserRecord> after;
   };
   const std::vector<Case> cases = {
       {"10 to 20",
        10,
        20,
-       'a',
+       false,
        {withLevel(users[0], 20), users[1], withLevel(users[2], 20), users[3], users[4]}},
-      {"-1 to 5", -1, 5, 'a', {users[0], users[1], users[2], withLevel(users[3], 5), users[4]}},
-      {"a level nobody has", 99, 5, 'a', users},
-      {"the same level twice", 20, 20, 'a', users},
-      {"lower-case r changes levels",
+      {"-1 to 5", -1, 5, false, {users[0], users[1], users[2], withLevel(users[3], 5), users[4]}},
+      {"a level nobody has", 99, 5, false, users},
+      {"the same level twice", 20, 20, false, users},
+      {"0 to 7", 0, 7, false, {users[0], users[1], users[2], users[3], withLevel(users[4], 7)}},
+      {"the reset zeroes the six counters, levels stay",
        0,
-       7,
-       'r',
-       {users[0], users[1], users[2], users[3], withLevel(users[4], 7)}},
-      {"R zeroes the six counters, levels ignored",
-       10,
-       20,
-       'R',
+       0,
+       true,
        {withoutCounters(users[0]), withoutCounters(users[1]), users[2], withoutCounters(users[3]),
         withoutCounters(users[4])}},
   };
   for (const Case& c : cases) {
     board.writeUsers(users);
     FailingFiles counted(makePosixFiles(board.root()));
-    int64_t changed = rewriteAllHostUsers(counted, c.oldLevel, c.newLevel, c.mode);
+    int64_t changed = c.reset ? resetAllActivityCounters(counted)
+                              : changeAllSecurityLevels(counted, c.oldLevel, c.newLevel);
     EXPECT_EQ(board.usersBytes(), bytesOf(c.after)) << c.label;
     int expectedChanges = 0;
     for (size_t i = 0; i < users.size(); ++i) expectedChanges += users[i] == c.after[i] ? 0 : 1;
@@ -110,13 +108,13 @@ TEST_F(HostUserFileTest, EachModeChangesOnlyItsFieldsAndWritesOnlyChangedRecords
 }
 
 TEST_F(HostUserFileTest, ALevelOfMinusOneIsStoredAsFFFF) {
-  rewriteAllHostUsers(files, 20, -1, 'a');
+  changeAllSecurityLevels(files, 20, -1);
   std::vector<uint8_t> bytes = board.usersBytes();
   EXPECT_EQ(bytes[256 + 133], 0xFF);
   EXPECT_EQ(bytes[256 + 134], 0xFF);
   // Two changes in a row apply in order.
-  rewriteAllHostUsers(files, 10, 20, 'a');
-  rewriteAllHostUsers(files, 20, 30, 'a');
+  changeAllSecurityLevels(files, 10, 20);
+  changeAllSecurityLevels(files, 20, 30);
   std::vector<int> levels;
   for (const HostUserRecord& u : board.readUsers()) levels.push_back(u.securityLevel());
   EXPECT_EQ(levels, (std::vector<int>{30, -1, 30, -1, 0}));
@@ -125,7 +123,7 @@ TEST_F(HostUserFileTest, ALevelOfMinusOneIsStoredAsFFFF) {
 TEST_F(HostUserFileTest, TheFileIsNeverCreatedExtendedOrShortened) {
   // Empty: the sweep's first read fails and the file stays empty.
   board.dir.write("bbs/mwork/users.dat", "");
-  expectRunError([&] { rewriteAllHostUsers(files, 10, 20, 'a'); }, kDiskReadError,
+  expectRunError([&] { changeAllSecurityLevels(files, 10, 20); }, kDiskReadError,
                  "read record 0 of bbs/mwork/users.dat");
   EXPECT_TRUE(board.usersBytes().empty());
 
@@ -134,7 +132,7 @@ TEST_F(HostUserFileTest, TheFileIsNeverCreatedExtendedOrShortened) {
   std::vector<uint8_t> bytes = bytesOf({users[0], users[1]});
   bytes.insert(bytes.end(), 100, 0x5A);
   board.dir.writeBytes("bbs/mwork/users.dat", bytes);
-  expectRunError([&] { rewriteAllHostUsers(files, 0, 0, 'R'); }, kDiskReadError,
+  expectRunError([&] { resetAllActivityCounters(files); }, kDiskReadError,
                  "read record 2 of bbs/mwork/users.dat");
   std::vector<uint8_t> want = bytesOf({withoutCounters(users[0]), withoutCounters(users[1])});
   want.insert(want.end(), 100, 0x5A);
@@ -142,13 +140,13 @@ TEST_F(HostUserFileTest, TheFileIsNeverCreatedExtendedOrShortened) {
 
   // Missing: not found, and not made.
   std::remove(board.dir.file("bbs/mwork/users.dat").c_str());
-  expectRunError([&] { rewriteAllHostUsers(files, 10, 20, 'a'); }, kFileNotFound, "open bbs/mwork/users.dat");
+  expectRunError([&] { changeAllSecurityLevels(files, 10, 20); }, kFileNotFound, "open bbs/mwork/users.dat");
   EXPECT_FALSE(board.dir.exists("bbs/mwork/users.dat"));
 }
 
 TEST_F(HostUserFileTest, AFailedWriteStopsTheSweepWithNoHalfRecord) {
   files.failOn(FileCall::Write, "users.dat", kDiskWriteError, 1);
-  expectRunError([&] { rewriteAllHostUsers(files, 0, 0, 'R'); }, kDiskWriteError,
+  expectRunError([&] { resetAllActivityCounters(files); }, kDiskWriteError,
                  "write record 1 of bbs/mwork/users.dat");
   EXPECT_EQ(board.usersBytes(), bytesOf({withoutCounters(users[0]), users[1], users[2], users[3], users[4]}));
 }
@@ -157,14 +155,14 @@ TEST_F(HostUserFileTest, TheDirectoryComesFromMembersCfgLineOne) {
   board.dir.write("members.cfg", "elsewhere\r\n");
   board.dir.makeDirectory("ELSEWHERE/MWORK");
   board.dir.writeBytes("ELSEWHERE/MWORK/USERS.DAT", bytesOf(users));
-  EXPECT_EQ(rewriteAllHostUsers(files, 10, 11, 'a'), 2);
+  EXPECT_EQ(changeAllSecurityLevels(files, 10, 11), 2);
   EXPECT_EQ(board.usersBytes(), bytesOf(users));  // bbs/ untouched
   EXPECT_EQ(board.dir.readBytes("ELSEWHERE/MWORK/USERS.DAT"),
             bytesOf({withLevel(users[0], 11), users[1], withLevel(users[2], 11), users[3], users[4]}));
   EXPECT_FALSE(board.dir.exists("elsewhere"));
 
   std::remove(board.dir.file("members.cfg").c_str());
-  expectRunError([&] { rewriteAllHostUsers(files, 10, 11, 'a'); }, kFileNotFound, "open members.cfg");
+  expectRunError([&] { changeAllSecurityLevels(files, 10, 11); }, kFileNotFound, "open members.cfg");
 }
 
 TEST_F(HostUserFileTest, ASweepVisitsEveryIndexInOrderFromRecordZero) {
@@ -178,6 +176,47 @@ TEST_F(HostUserFileTest, ASweepVisitsEveryIndexInOrderFromRecordZero) {
   file.close();
   EXPECT_EQ(seen, (std::vector<int64_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob", "", "Neg", "Zero"}));
+}
+
+TEST(SetHostSecurityLevel, SetsOneLevelAfterTheRunsCopyAndSaysTheOldOne) {
+  TempBoard board;
+  board.writeUsers(std::vector<UserSpec>{{"Ann", 20}, {"Bob", 20}, {"Cy", 20}});
+  std::vector<uint8_t> original = board.usersBytes();
+  std::vector<HostUserRecord> expected = board.readUsers();
+  expected[1].setSecurityLevel(10);
+  FailingFiles files(makePosixFiles(board.root()));
+  HostUserBackup backup(files);
+  EXPECT_EQ(setHostSecurityLevel(files, "bbs", 1, 10, &backup), 20);
+  EXPECT_EQ(board.readUsers(), expected);
+  EXPECT_EQ(board.dir.readBytes("users.bak"), original);
+}
+
+TEST(SetHostSecurityLevel, FailuresEndTheRun) {
+  TempBoard board;
+  board.writeUsers(std::vector<UserSpec>{{"Ann", 20}, {"Bob", 20}});
+  board.dir.makeDirectory("empty/mwork");
+  FailingFiles files(makePosixFiles(board.root()));
+  struct Case {
+    const char* label;
+    int userNumber;
+    std::string bbsDirectory;
+    int code;
+    std::string place;
+  };
+  const std::vector<Case> cases = {
+      {"no record of that number", 5, "bbs", kDiskReadError, "read record 5 of bbs/mwork/users.dat"},
+      {"no host user file", 0, "empty", kFileNotFound, "open empty/mwork/users.dat"},
+      {"no BBS directory", 0, "elsewhere", kPathNotFound, "open elsewhere/mwork/users.dat"},
+  };
+  for (const Case& c : cases) {
+    try {
+      setHostSecurityLevel(files, c.bbsDirectory, c.userNumber, 10);
+      ADD_FAILURE() << c.label << ": no error";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.code(), c.code) << c.label;
+      EXPECT_EQ(error.place(), c.place) << c.label;
+    }
+  }
 }
 
 }  // namespace

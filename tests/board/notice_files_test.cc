@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/host_user_file.h"
@@ -40,28 +43,35 @@ struct NoticeFilesTest : ::testing::Test {
   NoticeSlotTable slots;
   NoticeTemplates templates = sampleTemplates();
 
-  void record(int userNumber, int newSecurity, NoticeKind kind, size_t slot) {
-    recordNotice(p.files, "bbs", slots, userNumber, newSecurity, kind, slot);
-  }
-  void write(const std::string& bbsDirectory = "bbs") {
-    writeNoticeFiles(p.console, p.files, bbsDirectory, slots, templates);
+  void record(int userNumber, NoticeKind kind, size_t slot) { recordNotice(slots, slot, userNumber, kind); }
+  std::vector<WrittenNotice> write(const std::string& bbsDirectory = "bbs") {
+    return writeNoticeFiles(p.console, p.files, bbsDirectory, slots, templates);
   }
   std::string display(const std::string& name) const { return board.dir.read("bbs/display/" + name); }
   bool exists(const std::string& name) const { return board.dir.exists("bbs/display/" + name); }
+  // The names in the display directory, sorted bytewise.
+  std::vector<std::string> listDisplay() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(board.dir.file("bbs/display")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
 
 TEST_F(NoticeFilesTest, WritesBothFilesNamedAfterTheUsersNumber) {
-  record(41, 0, NoticeKind::First, 0);
-  record(6, 0, NoticeKind::Second, 3);
-  EXPECT_EQ(slots.at(0).ansName, "42.ans");
-  EXPECT_EQ(slots.at(0).bbsName, "42.bbs");
+  record(41, NoticeKind::First, 0);
+  record(6, NoticeKind::Second, 3);
+  EXPECT_EQ(slots.at(0).ansName, "42.ANS");
+  EXPECT_EQ(slots.at(0).bbsName, "42.BBS");
   EXPECT_EQ(slots.at(0).bbsKind, NoticeKind::First);
   p.console.textColor(2);
   write();
-  EXPECT_EQ(display("42.ans"), kFirstAns);
-  EXPECT_EQ(display("42.bbs"), kFirstBbs);
-  EXPECT_EQ(display("7.ans"), kSecondAns);
-  EXPECT_EQ(display("7.bbs"), kSecondBbs);
+  EXPECT_EQ(listDisplay(), (std::vector<std::string>{"42.ANS", "42.BBS", "7.ANS", "7.BBS"}));
+  EXPECT_EQ(display("42.ANS"), kFirstAns);
+  EXPECT_EQ(display("42.BBS"), kFirstBbs);
+  EXPECT_EQ(display("7.ANS"), kSecondAns);
+  EXPECT_EQ(display("7.BBS"), kSecondBbs);
 
   // Labels in the colours found; each path over the one before, nothing cleared.
   const Screen& screen = p.screen();
@@ -75,135 +85,136 @@ TEST_F(NoticeFilesTest, WritesBothFilesNamedAfterTheUsersNumber) {
 }
 
 TEST_F(NoticeFilesTest, NothingRecordedShowsOnlyTheLabels) {
-  record(3, 0, NoticeKind::None, 0);
+  record(3, NoticeKind::None, 0);
   p.console.textColor(7);
   write();
   EXPECT_EQ(testing::rowTrimmed(p.screen(), 11), std::string(14, ' ') + "Creating File:");
   EXPECT_EQ(testing::rowTrimmed(p.screen(), 12), std::string(14, ' ') + "Creating File:");
   EXPECT_EQ(p.screen().textAttr() & 0x0F, 7);
-  EXPECT_FALSE(exists("4.ans"));
+  EXPECT_FALSE(exists("4.ANS"));
   EXPECT_EQ(p.files.callCount(FileCall::Open, "display"), 0);
 }
 
 TEST_F(NoticeFilesTest, ExistingFilesAreAppendedToUnderTheirOwnSpelling) {
-  board.dir.write("bbs/display/42.ANS", "old ansi\r\n");
-  board.dir.write("bbs/display/42.BBS", "old plain\r\n");
-  record(41, 0, NoticeKind::First, 0);
+  board.dir.write("bbs/display/42.ans", "old ansi\r\n");
+  board.dir.write("bbs/display/42.Bbs", "old plain\r\n");
+  record(41, NoticeKind::First, 0);
   write();
-  write();
-  EXPECT_EQ(display("42.ANS"), "old ansi\r\n" + kFirstAns + kFirstAns);
-  EXPECT_EQ(display("42.BBS"), "old plain\r\n" + kFirstBbs + kFirstBbs);
-  EXPECT_FALSE(exists("42.ans"));
-  EXPECT_FALSE(exists("42.bbs"));
+  const std::vector<WrittenNotice> written = write();
+  // Reported as they stand on disk, for the log.
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].ansName, "42.ans");
+  EXPECT_EQ(written[0].bbsName, "42.Bbs");
+  EXPECT_EQ(display("42.ans"), "old ansi\r\n" + kFirstAns + kFirstAns);
+  EXPECT_EQ(display("42.Bbs"), "old plain\r\n" + kFirstBbs + kFirstBbs);
+  EXPECT_EQ(listDisplay(), (std::vector<std::string>{"42.Bbs", "42.ans"}));
 }
 
 TEST_F(NoticeFilesTest, AMissingAnsiFileReplacesThePlainOne) {
   board.dir.write("bbs/display/42.bbs", "lost\r\n");
-  record(41, 0, NoticeKind::First, 0);
+  record(41, NoticeKind::First, 0);
   write();
-  EXPECT_EQ(display("42.ans"), kFirstAns);
+  EXPECT_EQ(listDisplay(), (std::vector<std::string>{"42.ANS", "42.bbs"}));
+  EXPECT_EQ(display("42.ANS"), kFirstAns);
   EXPECT_EQ(display("42.bbs"), kFirstBbs);
 }
 
-TEST_F(NoticeFilesTest, AnExpiredEntryChangesTheHostLevelAtOnceAndWritesNoFile) {
-  board.writeUsers(std::vector<UserSpec>{{"Ann", 20}, {"Bob", 20}, {"Cy", 20}});
-  std::vector<uint8_t> original = board.usersBytes();
-  std::vector<HostUserRecord> expected = board.readUsers();
-  expected[1].setSecurityLevel(10);
-  HostUserBackup backup(p.files);
-  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 1, 10, NoticeKind::Expired, 0, &backup), 20);
-  EXPECT_EQ(board.readUsers(), expected);
-  EXPECT_EQ(board.dir.readBytes("users.bak"), original);
-  write();
+struct OnDisk {
+  const char* label;
+  std::vector<std::pair<std::string, std::string>> before;
+  std::vector<std::pair<std::string, std::string>> after;
+};
+
+TEST_F(NoticeFilesTest, AppendingMakesAMissingPlainFileAndWritesOverACtrlZ) {
+  const std::vector<OnDisk> cases = {
+      {"the board deleted the plain file",
+       {{"42.ANS", "old ansi\r\n"}},
+       {{"42.ANS", "old ansi\r\n" + kFirstAns}, {"42.BBS", kFirstBbs}}},
+      {"the same, in lower case",
+       {{"42.ans", "old ansi\r\n"}},
+       {{"42.BBS", kFirstBbs}, {"42.ans", "old ansi\r\n" + kFirstAns}}},
+      {"a sysop's files ending in Ctrl-Z",
+       {{"42.ANS", "old ansi\r\n\x1a"}, {"42.BBS", "old plain\r\n\x1a\x1a\r\n"}},
+       {{"42.ANS", "old ansi\r\n" + kFirstAns}, {"42.BBS", "old plain\r\n" + kFirstBbs}}},
+      {"a notice from an empty template",
+       {{"42.ANS", "\x1a\r\n"}, {"42.BBS", "plain\r\n"}},
+       {{"42.ANS", kFirstAns}, {"42.BBS", "plain\r\n" + kFirstBbs}}},
+      {"a Ctrl-Z further back stays",
+       {{"42.ANS", "old\x1a" + std::string(128, '.')}, {"42.BBS", ""}},
+       {{"42.ANS", "old\x1a" + std::string(128, '.') + kFirstAns}, {"42.BBS", kFirstBbs}}},
+  };
+  for (const OnDisk& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(board.dir.file("bbs/display"));
+    board.dir.makeDirectory("bbs/display");
+    for (const auto& [name, bytes] : c.before) board.dir.write("bbs/display/" + name, bytes);
+    record(41, NoticeKind::First, 0);
+    write();
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : c.after) {
+      names.push_back(name);
+      EXPECT_EQ(display(name), bytes) << name;
+    }
+    EXPECT_EQ(listDisplay(), names);
+  }
+}
+
+TEST_F(NoticeFilesTest, AnExpiredEntryWritesNoFile) {
+  record(2, NoticeKind::Expired, 1);
+  EXPECT_EQ(slots.at(1).ansKind, NoticeKind::Expired);
+  EXPECT_EQ(slots.at(1).ansName, "3.ANS");
+  EXPECT_TRUE(write().empty());
   EXPECT_EQ(p.files.callCount(FileCall::Open, "display"), 0);
 }
 
-TEST_F(NoticeFilesTest, NoLevelAboveZeroNeverOpensTheHostFile) {
-  // There is no users.dat at all: opening it would fail.
-  HostUserBackup backup(p.files);
-  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 1, 0, NoticeKind::Expired, 0, &backup), std::nullopt);
-  EXPECT_EQ(recordNotice(p.files, "bbs", slots, 2, -5, NoticeKind::Expired, 1, &backup), std::nullopt);
-  EXPECT_EQ(p.files.callCount(FileCall::Open, "users.dat"), 0);
-  EXPECT_FALSE(backup.taken());
-  EXPECT_EQ(slots.at(1).ansKind, NoticeKind::Expired);
-  EXPECT_EQ(slots.at(1).ansName, "3.ans");
-}
-
 TEST_F(NoticeFilesTest, TheLaterRecordOfASlotWins) {
-  record(41, 0, NoticeKind::First, 0);
-  record(9, 0, NoticeKind::Second, 0);
+  record(41, NoticeKind::First, 0);
+  record(9, NoticeKind::Second, 0);
   write();
-  EXPECT_FALSE(exists("42.ans"));
-  EXPECT_FALSE(exists("42.bbs"));
-  EXPECT_EQ(display("10.ans"), kSecondAns);
-  EXPECT_EQ(display("10.bbs"), kSecondBbs);
+  EXPECT_EQ(listDisplay(), (std::vector<std::string>{"10.ANS", "10.BBS"}));
+  EXPECT_EQ(display("10.ANS"), kSecondAns);
+  EXPECT_EQ(display("10.BBS"), kSecondBbs);
 }
 
 TEST_F(NoticeFilesTest, EverySlotSetIsWrittenHoweverHigh) {
-  record(899, 0, NoticeKind::First, 900);
-  record(31999, 0, NoticeKind::Second, 31999);
+  record(899, NoticeKind::First, 900);
+  record(31999, NoticeKind::Second, 31999);
   write();
-  EXPECT_EQ(display("900.ans"), kFirstAns);
-  EXPECT_EQ(display("32000.bbs"), kSecondBbs);
-}
-
-struct FailureCase {
-  const char* label;
-  int userNumber;
-  int newSecurity;
-  std::string bbsDirectory;
-  int code;
-  std::string place;
-};
-
-TEST_F(NoticeFilesTest, HostFileFailuresEndTheRun) {
-  board.writeUsers(std::vector<UserSpec>{{"Ann", 20}, {"Bob", 20}});
-  board.dir.makeDirectory("empty/mwork");
-  const std::vector<FailureCase> cases = {
-      {"no record of that number", 5, 10, "bbs", kDiskReadError, "read record 5 of bbs/mwork/users.dat"},
-      {"no host user file", 0, 10, "empty", kFileNotFound, "open empty/mwork/users.dat"},
-      {"no BBS directory", 0, 10, "elsewhere", kPathNotFound, "open elsewhere/mwork/users.dat"},
-  };
-  for (const FailureCase& c : cases) {
-    try {
-      recordNotice(p.files, c.bbsDirectory, slots, c.userNumber, c.newSecurity, NoticeKind::Expired, 0);
-      ADD_FAILURE() << c.label << ": no error";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.code(), c.code) << c.label;
-      EXPECT_EQ(error.place(), c.place) << c.label;
-    }
-    EXPECT_EQ(slots.at(0).ansKind, NoticeKind::None) << c.label;
-  }
+  EXPECT_EQ(display("900.ANS"), kFirstAns);
+  EXPECT_EQ(display("32000.BBS"), kSecondBbs);
 }
 
 TEST_F(NoticeFilesTest, NoDisplayDirectoryEndsTheRun) {
   board.dir.makeDirectory("other");
-  record(41, 0, NoticeKind::First, 0);
+  record(41, NoticeKind::First, 0);
   try {
     write("other");
     FAIL() << "no error";
   } catch (const RunError& error) {
     EXPECT_EQ(error.code(), kPathNotFound);
-    EXPECT_EQ(error.place(), "open other/display/42.ans");
+    EXPECT_EQ(error.place(), "open other/display/42.ANS");
   }
 }
 
-TEST_F(NoticeFilesTest, APresentAnsiFileWithoutItsPlainFileEndsTheRunUnchanged) {
-  board.dir.write("bbs/display/42.ans", "old ansi\r\n");
-  record(0, 0, NoticeKind::Second, 0);
-  record(41, 0, NoticeKind::First, 1);
+TEST_F(NoticeFilesTest, APlainFileThatCannotBeOpenedEndsTheRunWithItsAnsiFileUnchanged) {
+  board.dir.write("bbs/display/42.ans", "old ansi\r\n\x1a");
+  board.dir.write("bbs/display/42.bbs", "old plain\r\n");
+  p.files.failOn(FileCall::Open, "42.BBS", kAccessDenied);
+  record(0, NoticeKind::Second, 0);
+  record(41, NoticeKind::First, 1);
   try {
     write();
     FAIL() << "no error";
   } catch (const RunError& error) {
-    EXPECT_EQ(error.code(), kFileNotFound);
-    EXPECT_EQ(error.place(), "open bbs/display/42.bbs");
+    EXPECT_EQ(error.code(), kAccessDenied);
+    EXPECT_EQ(error.place(), "open bbs/display/42.BBS");
   }
-  // The entry before stays written; the failed one left its ANSI file as it was.
-  EXPECT_EQ(display("1.ans"), kSecondAns);
-  EXPECT_EQ(display("1.bbs"), kSecondBbs);
-  EXPECT_EQ(display("42.ans"), "old ansi\r\n");
-  EXPECT_FALSE(exists("42.bbs"));
+  // The entry before stays written; the failed one left its ANSI file as it
+  // was, Ctrl-Z included.
+  EXPECT_EQ(display("1.ANS"), kSecondAns);
+  EXPECT_EQ(display("1.BBS"), kSecondBbs);
+  EXPECT_EQ(display("42.ans"), "old ansi\r\n\x1a");
+  EXPECT_EQ(display("42.bbs"), "old plain\r\n");
 }
 
 }  // namespace

@@ -40,8 +40,9 @@ MemberRecord full(int userNumber, const std::string& name, int days) {
 
 class PackRosterTest : public ::testing::Test {
  protected:
-  std::unique_ptr<RosterFile> pack(const std::string& name, PackMode mode, bool ratioCheck = false) {
-    return packRoster(fake.files, fake.console, name, mode, ratioCheck);
+  std::unique_ptr<RosterFile> pack(const std::string& name, PackMode mode,
+                                   EmptyRoster empty = EmptyRoster::EndsRun) {
+    return packRoster(fake.files, fake.console, name, mode, empty).roster;
   }
   std::vector<uint8_t> bytes(const std::string& name) { return board.dir.readBytes(name); }
 
@@ -68,16 +69,20 @@ TEST_F(PackRosterTest, PurgeKeepsSurvivorsInOrderByteForByteAndTheOldRosterAsBac
   EXPECT_EQ(board.readRoster()[1].daysLeft(), 77);
 }
 
-TEST_F(PackRosterTest, ReportsTheRecordsItRemovedWithTheirOldIndexes) {
-  const std::vector<MemberRecord> roster = {full(0, "Ann", 5), marked(full(1, "Bob", 0)), full(2, "ann", 9),
-                                            full(3, "Cy", 3)};
+TEST_F(PackRosterTest, ReportsTheRecordsItRemovedWithTheirOldIndexesAndWhy) {
+  const std::vector<MemberRecord> roster = {full(0, "Ann", 5), marked(full(1, "Bob", 0)),
+                                            marked(full(2, "ann", 9)), full(3, "Cy", 3)};
   board.writeRoster(roster);
-  std::vector<RemovedMember> removed;
-  packRoster(fake.files, fake.console, "ANN", PackMode::Purge, false, &removed)->close();
+  PackResult result = packRoster(fake.files, fake.console, "ANN", PackMode::Purge);
+  result.roster->close();
+  const std::vector<RemovedMember>& removed = result.removed;
   ASSERT_EQ(removed.size(), 3u);
   EXPECT_EQ(removed[0].index, 0);
+  EXPECT_EQ(removed[0].cause, PackCause::Name);
   EXPECT_EQ(removed[1].index, 1);
+  EXPECT_EQ(removed[1].cause, PackCause::Mark);
   EXPECT_EQ(removed[2].index, 2);
+  EXPECT_EQ(removed[2].cause, PackCause::Name);  // marked, but of the name
   EXPECT_EQ(removed[2].record.name(), "ann");
   EXPECT_EQ(board.readRoster().size(), 1u);
 }
@@ -102,7 +107,7 @@ TEST_F(PackRosterTest, NamesAreComparedInCapitalsOfAsciiLettersOnly) {
     std::vector<MemberRecord> roster;
     for (size_t i = 0; i < c.names.size(); ++i) roster.push_back(TempBoard::member(int(i), c.names[i], 4));
     b.writeRoster(roster);
-    packRoster(f.files, f.console, c.key, PackMode::NameOnly, false)->close();
+    packRoster(f.files, f.console, c.key, PackMode::NameOnly).roster->close();
     std::vector<std::string> left;
     for (const MemberRecord& m : b.readRoster()) left.push_back(m.name());
     EXPECT_EQ(left, c.survivors) << c.label;
@@ -148,7 +153,7 @@ TEST_F(PackRosterTest, AnEmptyRosterEndsTheRunWithAMessage) {
 
 TEST_F(PackRosterTest, AnEmptyRosterDuringTheRatioCheckComesBackOpen) {
   board.dir.write("members.dat", "");
-  std::unique_ptr<RosterFile> file = pack("0", PackMode::Purge, true);
+  std::unique_ptr<RosterFile> file = pack("0", PackMode::Purge, EmptyRoster::Returned);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->count(), 0);
   file->close();
@@ -191,7 +196,7 @@ TEST_F(PackRosterTest, AFailureAtAnyStepLeavesACompleteRoster) {
     if (c.exchangeUnsupported) f.files.failOn(FileCall::Exchange, "members", kExchangeUnsupported);
     f.files.failOn(c.call, c.file, kDiskWriteError, c.skip);
     try {
-      packRoster(f.files, f.console, "0", PackMode::Purge, false);
+      packRoster(f.files, f.console, "0", PackMode::Purge);
       ADD_FAILURE() << c.label << ": no run-time error";
     } catch (const RunError& e) {
       EXPECT_EQ(e.code(), kDiskWriteError) << c.label;

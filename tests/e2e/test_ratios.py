@@ -1,6 +1,8 @@
 """The ratio check "/5" on a board from the board maker, on the built binary."""
 
+import os
 import re
+import shutil
 import struct
 import unittest
 
@@ -115,7 +117,7 @@ class Ratios(BoardTest):
         changed = [n for n in active if expected[n] != make_board.unpack_host(records[n * 256:n * 256 + 256])["level"]]
         self.assertTrue(changed, "the seed gives no change; pick another")
         display = sorted(f for f in self.files() if f.startswith("bbs/display/"))
-        self.assertEqual(display, sorted("bbs/display/%d.%s" % (n + 1, e) for n in changed for e in ("ans", "bbs")))
+        self.assertEqual(display, sorted("bbs/display/%d.%s" % (n + 1, e) for n in changed for e in ("ANS", "BBS")))
         # The snapshot was taken anew after the adjustments.
         snapshot = self.read("Ratios.dat")
         self.assertEqual(struct.unpack_from("<i", snapshot, 5 * 54 + 50)[0],
@@ -142,7 +144,7 @@ class Ratios(BoardTest):
         for n in changed:
             raised = expected[n] > users[n]["level"]
             # Every raised user gets the same pair of files, every lowered one the other.
-            pair = (self.read("bbs/display/%d.ans" % (n + 1)), self.read("bbs/display/%d.bbs" % (n + 1)))
+            pair = (self.read("bbs/display/%d.ANS" % (n + 1)), self.read("bbs/display/%d.BBS" % (n + 1)))
             self.assertTrue(pair[0] and pair[1])
             self.assertEqual(notices.setdefault(raised, pair), pair)
             word = "raised" if raised else "lowered"
@@ -157,6 +159,49 @@ class Ratios(BoardTest):
         self.assertTrue(any("Creating File: " + last + ".BBS" in line for line in lines), out.decode())
         self.assertNotIn(b"Checking Ratio info!", out)
         self.assertNotIn(b"\x1b", out)
+
+    def test_notice_files_the_board_deleted_or_ended_with_ctrl_z(self):
+        # The first check takes the snapshot; then everyone posts a message,
+        # and the board has deleted or changed the files of three users the
+        # second check changes. It runs to the end: the snapshot is taken anew.
+        self.make(verify=True)
+        self.assertEqual(run_pipe(["/5"], self.dir, when=WHEN)[0], 0)
+        records = bytearray(self.read("bbs/mwork/users.dat"))
+        for n in range(40):
+            (messages,) = struct.unpack_from("<i", records, n * 256 + 181)
+            struct.pack_into("<i", records, n * 256 + 181, messages + 1)
+        self.write("bbs/mwork/users.dat", bytes(records))
+        users = self.users()
+        changed = [n for n, u in enumerate(users) if examined(u, {"SYSOP", "GUEST"}) and rules_level(u) != u["level"]]
+        self.assertTrue(len(changed) >= 3, "the seed gives too few changes; pick another")
+        # The same check on an untouched copy gives the notices every file
+        # must end with.
+        control = self.path("control")
+        shutil.copytree(self.dir, control, ignore=shutil.ignore_patterns("control"))
+
+        one, two, three = ["bbs/display/%d" % (n + 1) for n in changed[:3]]
+        self.write(one + ".ANS", b"old\r\n")  # its plain file deleted
+        self.write(two + ".bbs", b"gone\r\n")  # its ANSI file deleted
+        self.write(three + ".ANS", b"old\r\n\x1a")
+        self.write(three + ".BBS", b"old\r\n\x1a")
+        for directory in (self.dir, control):
+            code, _, err = run_pipe(["/5"], directory, when=WHEN)
+            self.assertEqual((code, err), (0, b""), directory)
+        self.assertEqual([u["level"] for u in self.users()],
+                         [rules_level(u) if n in changed else u["level"] for n, u in enumerate(users)])
+
+        def fresh(name):
+            with open(os.path.join(control, name), "rb") as f:
+                return f.read()
+
+        expected = {one + ".ANS": b"old\r\n" + fresh(one + ".ANS"), one + ".BBS": fresh(one + ".BBS"),
+                    two + ".ANS": fresh(two + ".ANS"), two + ".bbs": fresh(two + ".BBS"),
+                    three + ".ANS": b"old\r\n" + fresh(three + ".ANS"), three + ".BBS": b"old\r\n" + fresh(three + ".BBS")}
+        for name, data in expected.items():
+            self.assertEqual(self.read(name), data, name)
+        self.assertEqual(self.read("Ratios.dat"), fresh("Ratios.dat"))
+        self.assertEqual(struct.unpack_from("<i", self.read("Ratios.dat"), 5 * 54 + 50)[0],
+                         struct.unpack_from("<i", records, 5 * 256 + 181)[0])
 
     def test_zero_divisor_changes_nothing(self):
         self.make(verify=True)

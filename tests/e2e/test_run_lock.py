@@ -25,7 +25,9 @@ class RunLock(BoardTest):
         self.assertIn(b"Waiting for another run of Vossik to finish", out)
         self.assertEqual(self.read("members.dat"), roster)
         self.assertEqual(self.read("bbs/mwork/users.dat"), users)
-        self.assertEqual(self.read("vossik.log"), log)
+        # The run that gave up is logged, and nothing else.
+        self.assertEqual(self.read("vossik.log"), log + b"2026-12-22 09:30 daily run-time error 5 at lock "
+                         b"members.cfg\n")
         self.assertFalse(self.exists("members.bak"))
 
         editor.send("Q")

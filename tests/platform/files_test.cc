@@ -165,6 +165,23 @@ TEST_F(FilesTest, OpenModes) {
   EXPECT_EQ(file->close(), 0);
 }
 
+TEST_F(FilesTest, TruncateCutsAFileOpenToWrite) {
+  dir.write("f", "0123456789");
+  std::unique_ptr<File> file;
+  for (OpenMode mode : {OpenMode::Update, OpenMode::Append}) {
+    ASSERT_EQ(files->open("F", mode, file), 0);
+    EXPECT_EQ(file->truncate(mode == OpenMode::Update ? 6 : 4), 0) << static_cast<int>(mode);
+    EXPECT_EQ(file->writeAt(4, bytesOf("ab")), 0);  // appended at the new end
+    EXPECT_EQ(file->close(), 0);
+  }
+  EXPECT_EQ(dir.read("f"), "0123ab");
+  ASSERT_EQ(files->open("f", OpenMode::Read, file), 0);
+  EXPECT_EQ(file->truncate(0), kAccessDenied);
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_EQ(file->truncate(0), kFileNotOpen);
+  EXPECT_EQ(dir.read("f"), "0123ab");
+}
+
 TEST_F(FilesTest, RenameRefusesAnExistingTarget) {
   dir.write("members.dat", "roster");
   dir.write("MEMBERS.BAK", "backup");

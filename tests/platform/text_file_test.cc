@@ -239,6 +239,73 @@ TEST_F(TextFileTest, WriterFailures) {
   EXPECT_EQ(files.callCount(FileCall::Close, "3.ans"), 1);
 }
 
+TEST_F(TextFileTest, AppendingWritesOverACtrlZNearTheEnd) {
+  struct Case {
+    const char* label;
+    std::string before;
+    std::string after;  // once "new" and "lines" are appended
+  };
+  const std::string tail127(127, 'c');
+  const std::string added = "new\r\nlines\r\n";
+  const Case cases[] = {
+      {"no Ctrl-Z", "old\r\n", "old\r\n" + added},
+      {"an empty file", "", added},
+      {"a final Ctrl-Z", "old\r\n\x1a", "old\r\n" + added},
+      {"cut at the first of several, whatever follows", "old\r\n\x1a\x1a junk \x1a" + std::string(90, 'j'),
+       "old\r\n" + added},
+      {"a file that is only a Ctrl-Z line", "\x1a\r\n", added},
+      {"a Ctrl-Z 128 bytes from the end", "old\x1a" + tail127, "old" + added},
+      {"a Ctrl-Z 129 bytes from the end stays", "old\x1a" + tail127 + "d", "old\x1a" + tail127 + "d" + added},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dir.write("notes.txt", c.before);
+    TextWriter writer(files, "NOTES.TXT", "notes.txt", TextWriter::Mode::Append);
+    writer.writeLine("new");
+    writer.writeLine("lines");
+    writer.close();
+    EXPECT_EQ(dir.read("notes.txt"), c.after);
+  }
+
+  // Nothing written: the Ctrl-Z stays.
+  dir.write("notes.txt", "old\r\n\x1a");
+  TextWriter(files, "notes.txt", "notes.txt", TextWriter::Mode::Append).close();
+  EXPECT_EQ(dir.read("notes.txt"), "old\r\n\x1a");
+
+  // More than a buffer: the cut is made once, before the first write.
+  dir.write("notes.txt", "old\x1a");
+  const int cutsBefore = files.callCount(FileCall::Truncate, "notes");
+  {
+    TextWriter writer(files, "notes.txt", "notes.txt", TextWriter::Mode::Append);
+    writer.writeLine(std::string(40000, 'y'));
+    writer.writeLine("end");
+    writer.close();
+  }
+  EXPECT_EQ(dir.read("notes.txt"), "old" + std::string(40000, 'y') + "\r\nend\r\n");
+  EXPECT_EQ(files.callCount(FileCall::Truncate, "notes"), cutsBefore + 1);
+}
+
+TEST_F(TextFileTest, AppendFailuresAtTheEnd) {
+  dir.write("1.ans", "old\r\n\x1a");
+  files.failOn(FileCall::Read, "1.ans", kDiskReadError);
+  expectRunError([&] { TextWriter w(files, "1.ans", "1.ans", TextWriter::Mode::Append); }, kDiskReadError,
+                 "read 1.ans");
+  files.failOn(FileCall::Size, "1.ans", kAccessDenied);
+  expectRunError([&] { TextWriter w(files, "1.ans", "1.ans", TextWriter::Mode::Append); }, kAccessDenied,
+                 "read 1.ans");
+  files.failOn(FileCall::Truncate, "1.ans", kDiskWriteError);
+  expectRunError(
+      [&] {
+        TextWriter w(files, "1.ans", "1.ans", TextWriter::Mode::Append);
+        w.writeLine("lost");
+        w.close();
+      },
+      kDiskWriteError, "write 1.ans");
+  // Each failure left the file as it was, and nothing was written after it.
+  EXPECT_EQ(dir.read("1.ans"), "old\r\n\x1a");
+  EXPECT_EQ(files.callCount(FileCall::Write, "1.ans"), 0);
+}
+
 TEST_F(TextFileTest, WriterLeftOpenKeepsWhatWasWritten) {
   // A run that ends early, for instance at another file's error, still
   // leaves every byte written so far in the file.

@@ -206,7 +206,8 @@ TEST_F(ChangeSecurityTest, TheWholeRunEndsWhiteOnBlackWithExitCodeZero) {
   EXPECT_EQ(board.dir.readBytes("users.bak"), before);
   EXPECT_EQ(board.dir.read("vossik.log"),
             "2026-12-22 09:30 /6 security level 10 changed to 11 for 2 users\n"
-            "2026-12-22 09:30 /6 security level 20 changed to 21 for 1 users\n");
+            "2026-12-22 09:30 /6 security level 20 changed to 21 for 1 user\n"
+            "2026-12-22 09:30 /6 /6: 2 level changes, 3 users changed\n");
   EXPECT_TRUE(screen().fullWindow());
   EXPECT_EQ(attrAt(screen(), 40, 10), attrOf(15, 0));
   EXPECT_EQ(rowTrimmed(screen(), 8), "");

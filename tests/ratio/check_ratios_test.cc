@@ -223,20 +223,29 @@ TEST_F(CheckRatiosRun, AdjustsTheUsersInRangeOnly) {
   EXPECT_EQ(board.dir.readBytes("users.bak"), before);
   // Only the three changed records were written.
   EXPECT_EQ(fake.files.callCount(FileCall::Write, "users.dat"), 3);
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            "2026-12-22 09:30 /5 raised user 2 Low End from level 10 to 15 (M1)",
-                            "2026-12-22 09:30 /5 lowered user 5 Floor from level 12 to 10 (M3)",
-                            "2026-12-22 09:30 /5 raised user 6 Ceiling from level 98 to 100 (M1)",
-                        }));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{
+                "2026-12-22 09:30 /5 raised user 2 Low End from level 10 to 15 (M1)",
+                "2026-12-22 09:30 /5 lowered user 5 Floor from level 12 to 10 (M3)",
+                "2026-12-22 09:30 /5 raised user 6 Ceiling from level 98 to 100 (M1)",
+                "2026-12-22 09:30 /5 raised-level notice for user 2 Low End, notice files 2.ANS "
+                "and 2.BBS",
+                "2026-12-22 09:30 /5 lowered-level notice for user 5 Floor, notice files 5.ANS and "
+                "5.BBS",
+                "2026-12-22 09:30 /5 raised-level notice for user 6 Ceiling, notice files 6.ANS "
+                "and 6.BBS",
+                "2026-12-22 09:30 /5 /5: 5 users checked, 2 raised, 1 lowered, 0 removed from the roster, "
+                "6 notice files",
+            }));
   // Notices named after the user's number on the board, raised from the
   // ratioup templates, lowered from ratiodn.
-  EXPECT_EQ(board.dir.read("bbs/display/2.ans"), templateText(1));
-  EXPECT_EQ(board.dir.read("bbs/display/2.bbs"), templateText(2));
-  EXPECT_EQ(board.dir.read("bbs/display/5.ans"), templateText(3));
-  EXPECT_EQ(board.dir.read("bbs/display/5.bbs"), templateText(4));
-  EXPECT_EQ(board.dir.read("bbs/display/6.ans"), templateText(1));
-  EXPECT_FALSE(board.dir.exists("bbs/display/1.ans"));
-  EXPECT_FALSE(board.dir.exists("bbs/display/3.ans"));
+  EXPECT_EQ(board.dir.read("bbs/display/2.ANS"), templateText(1));
+  EXPECT_EQ(board.dir.read("bbs/display/2.BBS"), templateText(2));
+  EXPECT_EQ(board.dir.read("bbs/display/5.ANS"), templateText(3));
+  EXPECT_EQ(board.dir.read("bbs/display/5.BBS"), templateText(4));
+  EXPECT_EQ(board.dir.read("bbs/display/6.ANS"), templateText(1));
+  EXPECT_FALSE(board.dir.exists("bbs/display/1.ANS"));
+  EXPECT_FALSE(board.dir.exists("bbs/display/3.ANS"));
   // The screen before the final clear: the check's message erased in white
   // on blue, the notice writer's lines; then white on black, cleared.
   const Screen& s = lastScreen();
@@ -290,6 +299,10 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
   EXPECT_EQ(logLines(), (std::vector<std::string>{
                             "2026-12-22 09:30 /5 raised user 1 Ann Lee from level 20 to 25 (M1)",
                             "2026-12-22 09:30 /5 lowered user 2 Bob Ray from level 20 to 15 (M2)",
+                            "2026-12-22 09:30 /5 raised-level notice for user 1 Ann Lee, notice files 1.ANS "
+                            "and 1.BBS",
+                            "2026-12-22 09:30 /5 lowered-level notice for user 2 Bob Ray, notice files 2.ANS "
+                            "and 2.BBS",
                             "2026-12-22 09:30 /5 removed member 2, user 1 Ann Lee from the roster: level "
                             "changed by the ratio check",
                             "2026-12-22 09:30 /5 removed member 3, user 2 Bob Ray from the roster: level "
@@ -299,15 +312,17 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
                             "2026-12-22 09:30 /5 removed member 6, user 3 0 from the roster: named \"0\"",
                             "2026-12-22 09:30 /5 removed member 7, user 3 Cy Dee from the roster: marked for "
                             "removal by an earlier run",
+                            "2026-12-22 09:30 /5 /5: 3 users checked, 1 raised, 1 lowered, 5 removed from "
+                            "the roster, 4 notice files",
                         }));
-  EXPECT_EQ(board.dir.read("bbs/display/1.ans"), templateText(1));
+  EXPECT_EQ(board.dir.read("bbs/display/1.ANS"), templateText(1));
   LocalTime t = fake.clock.time;
   std::string lowered;
   for (const std::string& line :
        readTemplateFile(fake.files, "ratiodn.ans", false, {dateText(t), timeText(t), "7", "2"}))
     lowered += line + "\r\n";
-  EXPECT_EQ(board.dir.read("bbs/display/2.ans"), lowered);
-  EXPECT_EQ(board.dir.read("bbs/display/2.bbs"), templateText(4));
+  EXPECT_EQ(board.dir.read("bbs/display/2.ANS"), lowered);
+  EXPECT_EQ(board.dir.read("bbs/display/2.BBS"), templateText(4));
 }
 
 TEST_F(CheckRatiosRun, RunsWithoutARosterOrWithAnEmptyOne) {
@@ -325,7 +340,7 @@ TEST_F(CheckRatiosRun, RunsWithoutARosterOrWithAnEmptyOne) {
     for (const Screen& screen : f.sink.beforeClears)
       for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(testing::rowTrimmed(screen, row).find("Member List Empty"), std::string::npos);
-    EXPECT_TRUE(b.dir.exists("bbs/display/1.ans"));
+    EXPECT_TRUE(b.dir.exists("bbs/display/1.ANS"));
   }
 }
 
@@ -386,7 +401,10 @@ TEST_F(CheckRatiosRun, FirstVerifiedCheckTakesTheSnapshotAndExaminesNobody) {
   EXPECT_EQ(board.usersBytes(), before);
   EXPECT_EQ(board.dir.readBytes("Ratios.dat"), snapshotOf(board.readUsers()));
   EXPECT_FALSE(board.dir.exists("users.bak"));
-  EXPECT_FALSE(board.dir.exists("vossik.log"));
+  // The log holds the summary alone.
+  EXPECT_EQ(logLines(),
+            std::vector<std::string>{"2026-12-22 09:30 /5 /5: 0 users checked, 0 raised, 0 lowered, "
+                                     "0 removed from the roster, 0 notice files"});
   EXPECT_TRUE(fake.files.callCount(FileCall::Open, "display") == 0);
   const Screen& s = lastScreen();
   EXPECT_EQ(testing::rowTrimmed(s, 9), testing::rowTrimmed(s, 13));  // the area was cleared to blue
@@ -474,7 +492,7 @@ TEST_F(CheckRatiosRun, ZeroDivisorStopsBeforeAnyChange) {
   EXPECT_EQ(board.dir.readBytes("members.dat"), roster);
   EXPECT_FALSE(board.dir.exists("users.bak"));
   EXPECT_FALSE(board.dir.exists("members.bak"));
-  EXPECT_FALSE(board.dir.exists("bbs/display/1.ans"));
+  EXPECT_FALSE(board.dir.exists("bbs/display/1.ANS"));
   const Screen& s = fake.screen();
   EXPECT_EQ(rowText(s, 10, 33, 52), "Checking Ratio info!");
   EXPECT_EQ(testing::attrAt(s, 33, 10), attrOf(142, 1));
@@ -516,7 +534,7 @@ TEST_F(CheckRatiosRun, AFailedWriteKeepsWhatWasDoneAndItsLogLine) {
   EXPECT_EQ(run(), kDiskWriteError);
   EXPECT_EQ(levels(), (std::vector<int>{25, 20}));
   EXPECT_EQ(board.dir.readBytes("members.dat"), roster);
-  EXPECT_FALSE(board.dir.exists("bbs/display/1.ans"));
+  EXPECT_FALSE(board.dir.exists("bbs/display/1.ANS"));
   EXPECT_EQ(logLines(), (std::vector<std::string>{
                             "2026-12-22 09:30 /5 raised user 1 Ann from level 20 to 25 (M1)",
                             "2026-12-22 09:30 /5 run-time error 101 at write record 1 of bbs/mwork/users.dat",

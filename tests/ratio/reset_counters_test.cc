@@ -120,7 +120,9 @@ TEST(ResetAllCounters, TheWholeRunEndsWhiteOnBlack) {
   r.fake.keyboard.type("Y");
   EXPECT_EQ(runProgram(r.fake.platform, "/7"), 0);
   EXPECT_EQ(r.board.dir.readBytes("users.bak"), before);
-  EXPECT_EQ(r.board.dir.read("vossik.log"), "2026-12-22 09:30 /7 activity counters of 2 users reset to 0\n");
+  EXPECT_EQ(r.board.dir.read("vossik.log"),
+            "2026-12-22 09:30 /7 activity counters of 2 users reset to 0\n"
+            "2026-12-22 09:30 /7 /7: counters of 2 users reset\n");
   EXPECT_TRUE(r.fake.screen().fullWindow());
   EXPECT_EQ(attrAt(r.fake.screen(), 40, 8), attrOf(15, 0));
   for (const HostUserRecord& u : r.board.readUsers())

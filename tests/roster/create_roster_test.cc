@@ -228,7 +228,8 @@ TEST_F(CreateRosterTest, TheWholeRunShowsTheEndInTheBannerBoxThenClears) {
   EXPECT_EQ(board.dir.read("vossik.log"),
             "2026-12-22 09:30 /1 enrolled user 1 Ann as member 1 (level 20, 30 days)\n"
             "2026-12-22 09:30 /1 enrolled user 2 Bob as member 2 (level 30, 90 days)\n"
-            "2026-12-22 09:30 /1 new roster of 2 members\n");
+            "2026-12-22 09:30 /1 new roster of 2 members\n"
+            "2026-12-22 09:30 /1 /1: 2 enrolled\n");
 }
 
 TEST_F(CreateRosterTest, UsersBeyondIndex32767AreNeverEnrolled) {

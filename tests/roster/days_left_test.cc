@@ -49,6 +49,12 @@ struct Countdown {
     roster.close();
     updateDaysLeft(run);
   }
+  // What the daily event does next: the notice files, then their warnings
+  // in the log.
+  void writeNotices() {
+    logMemberWarnings(run,
+                      writeNoticeFiles(fake.console, fake.files, "bbs", *run.noticeSlots, run.templates));
+  }
   NoticeKind kind(size_t slot) const { return run.noticeSlots->at(slot).ansKind; }
 
   FakePlatform fake;
@@ -87,7 +93,7 @@ TEST(UpdateDaysLeft, TheThreeTestsInOrderOnTheDaysAsLoaded) {
        NoticeKind::First,
        6,
        20,
-       {first + "(7 days left), notice files 2.ans and 2.bbs"}},
+       {first + "(7 days left), notice files 2.ANS and 2.BBS"}},
       {"second warning",
        7,
        2,
@@ -96,7 +102,7 @@ TEST(UpdateDaysLeft, TheThreeTestsInOrderOnTheDaysAsLoaded) {
        NoticeKind::Second,
        1,
        20,
-       {second + "(2 days left), notice files 2.ans and 2.bbs"}},
+       {second + "(2 days left), notice files 2.ANS and 2.BBS"}},
       {"equal warning values leave the second",
        5,
        5,
@@ -105,7 +111,7 @@ TEST(UpdateDaysLeft, TheThreeTestsInOrderOnTheDaysAsLoaded) {
        NoticeKind::Second,
        4,
        20,
-       {second + "(5 days left), notice files 2.ans and 2.bbs"}},
+       {second + "(5 days left), notice files 2.ANS and 2.BBS"}},
       {"one day left",
        7,
        1,
@@ -114,7 +120,7 @@ TEST(UpdateDaysLeft, TheThreeTestsInOrderOnTheDaysAsLoaded) {
        NoticeKind::Second,
        0,
        20,
-       {second + "(1 day left), notice files 2.ans and 2.bbs"}},
+       {second + "(1 day left), notice files 2.ANS and 2.BBS"}},
       {"expiry drops the level",
        7,
        2,
@@ -160,7 +166,7 @@ TEST(UpdateDaysLeft, TheThreeTestsInOrderOnTheDaysAsLoaded) {
        NoticeKind::First,
        -3,
        20,
-       {first + "(-3 days left), notice files 2.ans and 2.bbs"}},
+       {first + "(-3 days left), notice files 2.ANS and 2.BBS"}},
       {"no notice", 7, 2, 30, 10, NoticeKind::None, 29, 20, {}},
   };
   for (const Case& c : cases) {
@@ -171,6 +177,7 @@ TEST(UpdateDaysLeft, TheThreeTestsInOrderOnTheDaysAsLoaded) {
         {TempBoard::member(1, "Bob Ray", c.days, 20, c.dropTo), TempBoard::member(0, "Ann Lee", 50)});
     Countdown countdown(board, c.firstWarning, c.secondWarning);
     countdown();
+    countdown.writeNotices();
 
     EXPECT_EQ(countdown.kind(0), c.kind);
     EXPECT_EQ(countdown.kind(1), NoticeKind::None);

@@ -91,7 +91,8 @@ class RosterEditorTest : public ::testing::Test {
     fake->keyboard.type(keys);
     Platform platform = fake->platform;
     if (speaker == nullptr) return runProgram(platform, "/3");
-    Platform withSpeaker{platform.console, platform.printer, *speaker, platform.clock, platform.files, {}};
+    Platform withSpeaker{
+        platform.console, platform.printer, *speaker, platform.clock, platform.files, {}, {}, ""};
     return runProgram(withSpeaker, "/3");
   }
   std::unique_ptr<SnapshotSpeaker> snapshotSpeaker() {
@@ -101,7 +102,7 @@ class RosterEditorTest : public ::testing::Test {
   // Like run, on the platform a snapshotSpeaker() call made.
   int runWith(SnapshotSpeaker& speaker, const std::string& keys) {
     fake->keyboard.type(keys);
-    Platform withSpeaker{fake->console, fake->printer, speaker, fake->clock, fake->files, {}};
+    Platform withSpeaker{fake->console, fake->printer, speaker, fake->clock, fake->files, {}, {}, ""};
     return runProgram(withSpeaker, "/3");
   }
 

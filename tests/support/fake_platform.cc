@@ -60,6 +60,10 @@ class FailingFile : public File {
     if (int e = owner_.check(FileCall::Size, name_)) return e;
     return inner_->size(bytes);
   }
+  int truncate(uint64_t bytes) override {
+    if (int e = owner_.check(FileCall::Truncate, name_)) return e;
+    return inner_->truncate(bytes);
+  }
   int sync() override {
     if (int e = owner_.check(FileCall::Sync, name_)) return e;
     return inner_->sync();
@@ -145,7 +149,13 @@ std::string FailingFiles::hostPath(std::string_view name) {
 FakePlatform::FakePlatform(const std::string& root)
     : files(makePosixFiles(root)),
       console(sink, keyboard, clock),
-      platform{console, printer, speaker,
-               clock,   files,   [this](std::string_view text) { standardError.append(text); }} {}
+      platform{console,
+               printer,
+               speaker,
+               clock,
+               files,
+               [this](std::string_view text) { standardError.append(text); },
+               [this](std::string_view text) { afterTranscript.append(text); },
+               ""} {}
 
 }  // namespace vossik::testing

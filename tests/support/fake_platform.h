@@ -66,7 +66,7 @@ class RecordingSink : public ScreenSink {
   void finish(Screen&) override { finished = true; }
 };
 
-enum class FileCall { Open, Read, Write, Size, Sync, Lock, Close, Rename, Exchange, SyncDirectory };
+enum class FileCall { Open, Read, Write, Size, Sync, Lock, Close, Rename, Exchange, SyncDirectory, Truncate };
 
 // Passes every call to the real files, except the chosen ones.
 class FailingFiles : public Files {
@@ -119,7 +119,8 @@ class FakePlatform {
   RecordingSink sink;
   FailingFiles files;
   Console console;
-  std::string standardError;  // what the run wrote there
+  std::string standardError;    // what the run wrote there
+  std::string afterTranscript;  // what it wrote after the transcript
   Platform platform;
 
   Screen& screen() { return console.screen(); }

@@ -1,0 +1,172 @@
+#include "board/log_phrases.h"
+
+namespace vossik {
+
+namespace {
+
+std::string number(int64_t value) {
+  return std::to_string(value);
+}
+
+const char* reasonText(RemovalReason reason) {
+  switch (reason) {
+    case RemovalReason::Expired:
+      return "expired";
+    case RemovalReason::LevelChanged:
+      return "level changed by the ratio check";
+    case RemovalReason::DeletedInEditor:
+    case RemovalReason::SameNameAsDeleted:
+      return "deleted in the editor";
+    case RemovalReason::NotFound:
+    case RemovalReason::SameNameAsNotFound:
+      return "not found in the user file";
+    case RemovalReason::NamedPurgeName:
+      return "named \"0\"";
+    case RemovalReason::MarkedEarlier:
+      return "marked for removal by an earlier run";
+  }
+  return "";
+}
+
+// "1 enrolled", "2 notice files": a count and its noun.
+std::string count(int64_t value, std::string_view one, std::string_view many) {
+  return number(value) + " " + std::string(value == 1 ? one : many);
+}
+
+std::string noticeFilesPhrase(std::string_view ansName, std::string_view bbsName) {
+  return "notice files " + std::string(ansName) + " and " + std::string(bbsName);
+}
+
+}  // namespace
+
+std::string userPhrase(int64_t userIndex, std::string_view name) {
+  return "user " + number(userIndex + 1) + " " + std::string(name);
+}
+
+std::string memberPhrase(int64_t memberIndex, int64_t userIndex, std::string_view name) {
+  return "member " + number(memberIndex + 1) + ", " + userPhrase(userIndex, name);
+}
+
+std::string daysPhrase(int days) {
+  return std::to_string(days) + (days == 1 ? " day" : " days");
+}
+
+std::string enrolmentLine(int64_t userIndex, std::string_view name, int64_t memberIndex, int level,
+                          int days) {
+  return "enrolled " + userPhrase(userIndex, name) + " as member " + number(memberIndex + 1) + " (level " +
+         std::to_string(level) + ", " + daysPhrase(days) + ")";
+}
+
+std::string newRosterLine(int64_t members) {
+  return "new roster of " + number(members) + " members";
+}
+
+std::string warningLine(Warning warning, int64_t memberIndex, int64_t userIndex, std::string_view name,
+                        int daysLeft, std::string_view ansName, std::string_view bbsName) {
+  return std::string(warning == Warning::First ? "first" : "second") + " warning for " +
+         memberPhrase(memberIndex, userIndex, name) + " (" + daysPhrase(daysLeft) + " left), " +
+         noticeFilesPhrase(ansName, bbsName);
+}
+
+std::string expiryLine(int64_t memberIndex, int64_t userIndex, std::string_view name,
+                       std::optional<int> levelBefore, int dropToSecurity) {
+  return "membership of " + memberPhrase(memberIndex, userIndex, name) + " expired: " +
+         (levelBefore ? "level " + std::to_string(*levelBefore) + " -> " + std::to_string(dropToSecurity)
+                      : std::string("level kept"));
+}
+
+RemovalReason purgeReason(const RemovedMember& gone) {
+  return gone.cause == PackCause::Name ? RemovalReason::NamedPurgeName : RemovalReason::MarkedEarlier;
+}
+
+std::string removalLine(const RemovedMember& gone, RemovalReason reason, int64_t namesake) {
+  const bool sameName =
+      reason == RemovalReason::SameNameAsDeleted || reason == RemovalReason::SameNameAsNotFound;
+  return "removed " + memberPhrase(gone.index, gone.record.userNumber(), gone.record.name()) +
+         " from the roster: " + (sameName ? "same name as member " + number(namesake + 1) + ", " : "") +
+         reasonText(reason);
+}
+
+std::string ratioChangeLine(int64_t userIndex, std::string_view name, int levelBefore, int levelAfter,
+                            std::string_view rules) {
+  return std::string(levelAfter > levelBefore ? "raised " : "lowered ") + userPhrase(userIndex, name) +
+         " from level " + std::to_string(levelBefore) + " to " + std::to_string(levelAfter) + " (" +
+         std::string(rules) + ")";
+}
+
+std::string ratioNoticeLine(bool raised, int64_t userIndex, std::string_view name, std::string_view ansName,
+                            std::string_view bbsName) {
+  return std::string(raised ? "raised" : "lowered") + "-level notice for " + userPhrase(userIndex, name) +
+         ", " + noticeFilesPhrase(ansName, bbsName);
+}
+
+std::string userNumberChangeLine(int64_t memberIndex, int64_t userIndexBefore, std::string_view name,
+                                 int64_t userIndexAfter) {
+  return "changed the user number of " + memberPhrase(memberIndex, userIndexBefore, name) + " to " +
+         number(userIndexAfter + 1);
+}
+
+std::string daysLeftChangeLine(int64_t memberIndex, int64_t userIndex, std::string_view name, int before,
+                               int after) {
+  return "changed the days left of " + memberPhrase(memberIndex, userIndex, name) + " from " +
+         std::to_string(before) + " to " + std::to_string(after);
+}
+
+std::string levelChangeLine(int oldLevel, int newLevel, int64_t users) {
+  return "security level " + std::to_string(oldLevel) + " changed to " + std::to_string(newLevel) + " for " +
+         count(users, "user", "users");
+}
+
+std::string countersResetLine(int64_t users) {
+  return "activity counters of " + count(users, "user", "users") + " reset to 0";
+}
+
+std::string dailySummaryLine(const DailySummary& s) {
+  return "daily: " + number(s.countedDown) + " counted down, " +
+         count(s.firstWarnings, "first warning", "first warnings") + ", " +
+         count(s.secondWarnings, "second warning", "second warnings") + ", " + number(s.expired) +
+         " expired (" + count(s.levelsDropped, "level dropped", "levels dropped") + "), " +
+         number(s.removed) + " removed, " + number(s.enrolled) + " enrolled, " +
+         count(s.noticeFiles, "notice file", "notice files");
+}
+
+std::string ratioSummaryLine(const RatioSummary& s) {
+  return "/5: " + count(s.checked, "user checked", "users checked") + ", " + number(s.raised) + " raised, " +
+         number(s.lowered) + " lowered, " + number(s.removed) + " removed from the roster, " +
+         count(s.noticeFiles, "notice file", "notice files");
+}
+
+std::string enrolmentSummaryLine(std::string_view command, int64_t enrolled) {
+  return std::string(command) + ": " + number(enrolled) + " enrolled";
+}
+
+std::string verifySummaryLine(int64_t renumbered, int64_t removed) {
+  return "/4: " + count(renumbered, "user number changed", "user numbers changed") + ", " + number(removed) +
+         " removed from the roster";
+}
+
+std::string editorSummaryLine(int64_t daysLeftChanged, int64_t deleted, int64_t removed) {
+  return "/3: " + number(daysLeftChanged) + " days left changed, " + number(deleted) + " deleted, " +
+         number(removed) + " removed from the roster";
+}
+
+std::string levelChangesSummaryLine(int64_t changes, int64_t usersChanged) {
+  return "/6: " + count(changes, "level change", "level changes") + ", " +
+         count(usersChanged, "user changed", "users changed");
+}
+
+std::string resetSummaryLine(std::optional<int64_t> usersChanged) {
+  if (!usersChanged) return "/7: nothing reset";
+  return "/7: counters of " + count(*usersChanged, "user", "users") + " reset";
+}
+
+std::string dailyAgainLine(std::string_view earlierTime) {
+  return "the daily event already ran today at " + std::string(earlierTime) +
+         "; members were counted down again";
+}
+
+std::string runErrorLogLine(int code, std::string_view place) {
+  return "run-time error " + std::to_string(code) + " at " + std::string(place);
+}
+
+}  // namespace vossik

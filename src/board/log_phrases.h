@@ -1,0 +1,119 @@
+// The words of vossik.log: every line a run writes is made here, from what
+// the passes did, so that one event always reads the same whichever command
+// caused it. Users are named by their number on the board (index + 1),
+// members by theirs (roster index + 1).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "board/roster_file.h"
+
+namespace vossik {
+
+// "user 12 John Smith".
+std::string userPhrase(int64_t userIndex, std::string_view name);
+// "member 3, user 12 John Smith".
+std::string memberPhrase(int64_t memberIndex, int64_t userIndex, std::string_view name);
+// "1 day", "30 days".
+std::string daysPhrase(int days);
+
+// "enrolled user 12 John Smith as member 3 (level 20, 30 days)".
+std::string enrolmentLine(int64_t userIndex, std::string_view name, int64_t memberIndex, int level, int days);
+// "new roster of 21 members".
+std::string newRosterLine(int64_t members);
+
+enum class Warning { First, Second };
+// "first warning for member 3, user 12 John Smith (7 days left), notice
+// files 12.ans and 12.bbs".
+std::string warningLine(Warning warning, int64_t memberIndex, int64_t userIndex, std::string_view name,
+                        int daysLeft, std::string_view ansName, std::string_view bbsName);
+// "membership of member 3, user 12 John Smith expired: level 20 -> 10", or
+// "...: level kept" when the host record was left alone.
+std::string expiryLine(int64_t memberIndex, int64_t userIndex, std::string_view name,
+                       std::optional<int> levelBefore, int dropToSecurity);
+
+// Why a record left the roster, as the command that packed it knows.
+enum class RemovalReason {
+  Expired,             // its membership ran out today
+  LevelChanged,        // the ratio check changed the user's level
+  DeletedInEditor,     // the sysop deleted it in the editor
+  SameNameAsDeleted,   // it shares the name of the member deleted
+  NotFound,            // its name is no longer in the host user file
+  SameNameAsNotFound,  // it shares the name of a member not found
+  NamedPurgeName,      // its name is "0", the name every purge passes
+  MarkedEarlier,       // an earlier run marked it and did not finish
+};
+// The reason of a purge's record that the command did not take out itself:
+// its name was the purge's, or an earlier run's mark took it.
+RemovalReason purgeReason(const RemovedMember& gone);
+// "removed member 3, user 12 John Smith from the roster: expired". With a
+// same-name reason, `namesake` is the roster index of the member whose name
+// it shares.
+std::string removalLine(const RemovedMember& gone, RemovalReason reason, int64_t namesake = -1);
+
+// "raised user 12 John Smith from level 20 to 25 (M1, F1)".
+std::string ratioChangeLine(int64_t userIndex, std::string_view name, int levelBefore, int levelAfter,
+                            std::string_view rules);
+// "raised-level notice for user 12 John Smith, notice files 12.ans and
+// 12.bbs", or "lowered-level notice ...".
+std::string ratioNoticeLine(bool raised, int64_t userIndex, std::string_view name, std::string_view ansName,
+                            std::string_view bbsName);
+// "changed the user number of member 3, user 12 John Smith to 14".
+std::string userNumberChangeLine(int64_t memberIndex, int64_t userIndexBefore, std::string_view name,
+                                 int64_t userIndexAfter);
+// "changed the days left of member 3, user 12 John Smith from 30 to 60".
+std::string daysLeftChangeLine(int64_t memberIndex, int64_t userIndex, std::string_view name, int before,
+                               int after);
+// "security level 10 changed to 11 for 12 users".
+std::string levelChangeLine(int oldLevel, int newLevel, int64_t users);
+// "activity counters of 12 users reset to 0".
+std::string countersResetLine(int64_t users);
+// The summary that ends the log of every run that reached its command: the
+// command and its counts, also when they are all 0, so that the log shows
+// each run.
+struct DailySummary {
+  int64_t countedDown = 0;
+  int64_t firstWarnings = 0;
+  int64_t secondWarnings = 0;
+  int64_t expired = 0;
+  int64_t levelsDropped = 0;
+  int64_t removed = 0;
+  int64_t enrolled = 0;
+  int64_t noticeFiles = 0;
+};
+// "daily: 21856 counted down, 9 first warnings, 3 second warnings, 2 expired
+// (2 levels dropped), 4 removed, 1 enrolled, 24 notice files".
+std::string dailySummaryLine(const DailySummary& summary);
+struct RatioSummary {
+  int64_t checked = 0;
+  int64_t raised = 0;
+  int64_t lowered = 0;
+  int64_t removed = 0;
+  int64_t noticeFiles = 0;
+};
+// "/5: 1200 users checked, 19 raised, 7 lowered, 26 removed from the roster,
+// 52 notice files".
+std::string ratioSummaryLine(const RatioSummary& summary);
+// "/1: 40 enrolled", "/2: 1 enrolled".
+std::string enrolmentSummaryLine(std::string_view command, int64_t enrolled);
+// "/4: 3 user numbers changed, 2 removed from the roster".
+std::string verifySummaryLine(int64_t renumbered, int64_t removed);
+// "/3: 2 days left changed, 1 deleted, 2 removed from the roster".
+std::string editorSummaryLine(int64_t daysLeftChanged, int64_t deleted, int64_t removed);
+// "/6: 2 level changes, 14 users changed".
+std::string levelChangesSummaryLine(int64_t changes, int64_t usersChanged);
+// "/7: counters of 40 users reset", or "/7: nothing reset" when not
+// confirmed.
+std::string resetSummaryLine(std::optional<int64_t> usersChanged);
+// The second daily event of one date counts every member down again; the
+// log says so: "the daily event already ran today at 04:00; members were
+// counted down again".
+std::string dailyAgainLine(std::string_view earlierTime);
+
+// "run-time error 2 at open members.cfg".
+std::string runErrorLogLine(int code, std::string_view place);
+
+}  // namespace vossik

@@ -1,0 +1,247 @@
+#include "platform/dry_run_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/run_error.h"
+
+namespace vossik {
+
+namespace {
+
+// One file as the dry run sees it. Until the run changes it, its bytes are
+// those of the real file `realName`; from the first change on, a copy in
+// memory. Names refer to nodes, and open files hold them, so a rename moves
+// the name and leaves the open file alone, as on the disk.
+struct Node {
+  std::string realName;  // empty for a file the run created
+  bool copied = false;
+  std::vector<uint8_t> bytes;  // once copied
+};
+
+// What a failed open of a name that is not there says: file not found when
+// its directory exists, path not found when it does not.
+int missingError(const std::string& hostPath) {
+  struct stat info;
+  const std::string directory = parentDirectory(hostPath);
+  if (stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kFileNotFound;
+  return kPathNotFound;
+}
+
+class DryRunFile : public File {
+ public:
+  DryRunFile(Files& real, std::shared_ptr<Node> node, std::unique_ptr<File> realFile, OpenMode mode)
+      : real_(real), node_(std::move(node)), realFile_(std::move(realFile)), mode_(mode) {}
+
+  int readAt(uint64_t offset, std::span<uint8_t> buffer, size_t& got) override {
+    got = 0;
+    if (closed_) return kFileNotOpen;
+    if (mode_ == OpenMode::Append) return kAccessDenied;
+    if (!node_->copied) return realFile_ ? realFile_->readAt(offset, buffer, got) : 0;
+    const std::vector<uint8_t>& bytes = node_->bytes;
+    if (offset >= bytes.size()) return 0;
+    got = std::min<size_t>(buffer.size(), bytes.size() - offset);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), got, buffer.begin());
+    return 0;
+  }
+
+  int writeAt(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (closed_) return kFileNotOpen;
+    if (mode_ == OpenMode::Read) return kAccessDenied;
+    if (int error = copy()) return error;
+    std::vector<uint8_t>& stored = node_->bytes;
+    if (mode_ == OpenMode::Append) offset = stored.size();
+    if (stored.size() < offset + bytes.size()) stored.resize(offset + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), stored.begin() + static_cast<std::ptrdiff_t>(offset));
+    return 0;
+  }
+
+  int size(uint64_t& bytes) override {
+    bytes = 0;
+    if (closed_) return kFileNotOpen;
+    if (!node_->copied) return realFile_ ? realFile_->size(bytes) : 0;
+    bytes = node_->bytes.size();
+    return 0;
+  }
+
+  int truncate(uint64_t bytes) override {
+    if (closed_) return kFileNotOpen;
+    if (mode_ == OpenMode::Read) return kAccessDenied;
+    if (int error = copy()) return error;
+    if (bytes < node_->bytes.size()) node_->bytes.resize(bytes);
+    return 0;
+  }
+
+  int sync() override { return closed_ ? kFileNotOpen : 0; }
+
+  int tryLock(bool& acquired) override {
+    acquired = false;
+    if (closed_) return kFileNotOpen;
+    if (realFile_) return realFile_->tryLock(acquired);
+    acquired = true;
+    return 0;
+  }
+
+  int close() override {
+    if (closed_) return kFileNotOpen;
+    closed_ = true;
+    if (realFile_) realFile_->close();
+    realFile_.reset();
+    return 0;
+  }
+
+ private:
+  // Takes the copy of the real file that every change works on.
+  int copy() {
+    Node& node = *node_;
+    if (node.copied) return 0;
+    node.bytes.clear();
+    if (!node.realName.empty()) {
+      std::unique_ptr<File> source;
+      if (int error = real_.open(node.realName, OpenMode::Read, source)) return error;
+      std::vector<uint8_t> chunk(1 << 16);
+      for (uint64_t offset = 0;;) {
+        size_t got = 0;
+        if (int error = source->readAt(offset, chunk, got)) return error;
+        if (got == 0) break;
+        node.bytes.insert(node.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        offset += got;
+      }
+      source->close();
+    }
+    node.copied = true;
+    return 0;
+  }
+
+  Files& real_;
+  std::shared_ptr<Node> node_;
+  std::unique_ptr<File> realFile_;  // for reads before the copy, and locks
+  OpenMode mode_;
+  bool closed_ = false;
+};
+
+class DryRunFiles : public Files {
+ public:
+  explicit DryRunFiles(Files& real) : real_(real) {}
+
+  bool fileMissing(std::string_view name) override {
+    auto named = names_.find(key(name));
+    if (named == names_.end()) return real_.fileMissing(name);
+    return named->second == nullptr;
+  }
+
+  int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override {
+    file.reset();
+    const std::string path = real_.hostPath(name);
+    std::shared_ptr<Node> node;
+    std::unique_ptr<File> realFile;
+    auto named = names_.find(key(name));
+    if (named != names_.end()) {
+      node = named->second;
+      if (!node && mode != OpenMode::Create) return missingError(path);
+    } else {
+      // Opened for reading, the real file says what the real run would
+      // meet: a missing file or directory, a directory, a file it may not
+      // read.
+      int error = real_.open(name, OpenMode::Read, realFile);
+      if (error != 0 && !(mode == OpenMode::Create && error == kFileNotFound)) return error;
+      if (error == 0) {
+        node = std::make_shared<Node>();
+        node->realName = std::string(name);
+        names_[key(name)] = node;
+      }
+    }
+    if (!node) {
+      // A new file: its directory must exist and take it.
+      if (int error = canCreateIn(path)) return error;
+      node = std::make_shared<Node>();
+      node->copied = true;
+      names_[key(name)] = node;
+      file = std::make_unique<DryRunFile>(real_, node, nullptr, mode);
+      return 0;
+    }
+    if (!node->copied) {
+      if (!realFile)
+        if (int error = real_.open(node->realName, OpenMode::Read, realFile)) return error;
+      // Writing it must be allowed too.
+      if (mode != OpenMode::Read && access(real_.hostPath(node->realName).c_str(), W_OK) != 0)
+        return kAccessDenied;
+    }
+    if (mode == OpenMode::Create) {
+      node->bytes.clear();
+      node->copied = true;
+    }
+    file = std::make_unique<DryRunFile>(real_, node, std::move(realFile), mode);
+    return 0;
+  }
+
+  int rename(std::string_view from, std::string_view to) override {
+    std::shared_ptr<Node> node = find(from);
+    if (!node) return missingError(real_.hostPath(from));
+    if (find(to)) return kAccessDenied;
+    if (int error = canCreateIn(real_.hostPath(to))) return error;
+    names_[key(to)] = node;
+    names_[key(from)] = nullptr;
+    return 0;
+  }
+
+  int exchange(std::string_view first, std::string_view second) override {
+    std::shared_ptr<Node> one = find(first);
+    std::shared_ptr<Node> other = find(second);
+    if (!one) return missingError(real_.hostPath(first));
+    if (!other) return missingError(real_.hostPath(second));
+    names_[key(first)] = other;
+    names_[key(second)] = one;
+    return 0;
+  }
+
+  int syncDirectory(std::string_view name) override {
+    struct stat info;
+    const std::string directory = parentDirectory(real_.hostPath(name));
+    return stat(directory.c_str(), &info) == 0 ? 0 : kPathNotFound;
+  }
+
+  std::string hostPath(std::string_view name) override { return real_.hostPath(name); }
+
+ private:
+  // Names are compared as DOS compares them, whatever their letter case.
+  std::string key(std::string_view name) { return foldAsciiCase(real_.hostPath(name)); }
+
+  // The file now under `name`: one the run created, renamed or changed, or
+  // else the real file; null when there is none.
+  std::shared_ptr<Node> find(std::string_view name) {
+    const std::string named = key(name);
+    auto found = names_.find(named);
+    if (found != names_.end()) return found->second;
+    if (real_.fileMissing(name)) return nullptr;
+    auto node = std::make_shared<Node>();
+    node->realName = std::string(name);
+    names_[named] = node;
+    return node;
+  }
+
+  static int canCreateIn(const std::string& hostPath) {
+    struct stat info;
+    const std::string directory = parentDirectory(hostPath);
+    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
+    if (access(directory.c_str(), W_OK) != 0) return kAccessDenied;
+    return 0;
+  }
+
+  Files& real_;
+  std::unordered_map<std::string, std::shared_ptr<Node>> names_;
+};
+
+}  // namespace
+
+std::unique_ptr<Files> makeDryRunFiles(Files& real) {
+  return std::make_unique<DryRunFiles>(real);
+}
+
+}  // namespace vossik
