@@ -17,7 +17,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # The source checks come first: they take a second and need no build.
 python3 "$top/tools/check_layers.py" "$top"
 find "$top/src" "$top/tests" \( -name '*.h' -o -name '*.cc' \) -print0 | xargs -0 clang-format --dry-run --Werror
-cmake -S "$top" -B "$build" "${flags[@]}" -DVOSSIK_WERROR=ON
+cmake -S "$top" -B "$build" "${flags[@]}" -DVOSSIK_WERROR=ON -DBUILD_TESTING=ON -DVOSSIK_TESTS=ON
 cmake --build "$build" -j "$jobs"
 cd "$build"
 ctest --output-on-failure -LE e2e -j "$jobs"

@@ -2,9 +2,21 @@
 # Installs what building Vossik and running its tests need, from Debian's
 # packages: as root directly, otherwise through sudo when it asks no
 # password; without either it only checks and says what is missing.
+#   tools/install-deps.sh          everything tools/check.sh uses
+#   tools/install-deps.sh --demo   only what tools/demo.sh uses: a compiler,
+#                                  CMake and Python for the board maker
 set -euo pipefail
 
-packages=(cmake make g++ googletest libgtest-dev python3 python3-pyte faketime tmux man-db clang-format dosbox)
+build=(cmake make g++)
+if [ "${1:-}" = "--demo" ]; then
+  packages=("${build[@]}" python3)
+else
+  # GoogleTest for the unit tests; pyte, faketime, tmux and dosbox for the
+  # end-to-end tests; man-db for the manual page; dpkg-dev, file and lintian
+  # to make and check the Debian package; clang-format for the source checks.
+  packages=("${build[@]}" googletest libgtest-dev python3 python3-pyte faketime tmux dosbox man-db dpkg-dev file
+    lintian clang-format)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,7 @@
 
 #include "platform/descriptor_write.h"
 #include "platform/run_error.h"
+#include "platform/screen_output.h"
 #include "platform/terminal_renderer.h"
 
 namespace vossik {
@@ -191,10 +192,6 @@ bool standardInputIsTerminal() {
   return isatty(STDIN_FILENO) == 1;
 }
 
-bool standardOutputIsTerminal() {
-  return isatty(STDOUT_FILENO) == 1;
-}
-
 void installSignalHandlers() {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(s, onBreakSignal, 0);
   install(SIGPIPE, SIG_IGN, 0);
@@ -223,7 +220,8 @@ void writeFully(int fd, std::string_view bytes) {
 
 TerminalGuard::TerminalGuard() {
   gRestored = 0;
-  gOutputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  // Restore bytes go only where the renderer draws: not to a dumb terminal.
+  gOutputIsTerminal = standardScreenOutput() != ScreenOutput::Transcript;
   if (isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &gSavedMode) == 0) {
     gRawMode = gSavedMode;
     // Bytes as typed: no line editing or echo, Ctrl-V, Ctrl-S and Ctrl-Q as

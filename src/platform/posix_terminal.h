@@ -1,7 +1,6 @@
-// The process's meeting with the real terminal: whether standard output is a
-// terminal, raw mode on standard input with the guard that restores it, the
-// signal handlers that set the break flag, keyboard bytes from standard
-// input, and full writes to standard output and standard error.
+// The process's meeting with the real terminal: raw mode on standard input with the guard that restores it,
+// the signal handlers that set the break flag, keyboard bytes from standard input, and full writes to
+// standard output and standard error.
 #pragma once
 
 #include <memory>
@@ -18,7 +17,6 @@ namespace vossik {
 void openClosedStandardStreams() noexcept;
 
 bool standardInputIsTerminal();
-bool standardOutputIsTerminal();
 
 // Installs the handlers: SIGINT, SIGTERM, SIGHUP and SIGQUIT set the break
 // flag (no SA_RESTART, so blocked calls return); SIGPIPE is ignored; fatal

@@ -12,6 +12,7 @@
 #include "platform/key_decoder.h"
 #include "platform/posix_terminal.h"
 #include "platform/printer.h"
+#include "platform/screen_output.h"
 #include "platform/speaker.h"
 #include "platform/terminal_renderer.h"
 #include "platform/transcript.h"
@@ -30,7 +31,7 @@ void toStandardError(std::string_view bytes) {
 // The renderer, told of a new terminal size before each flush.
 class ResizingRenderer : public ScreenSink {
  public:
-  ResizingRenderer() : renderer_(toStandardOutput, 80, 25) { resize(); }
+  explicit ResizingRenderer(TerminalGlyphs glyphs) : renderer_(toStandardOutput, 80, 25, glyphs) { resize(); }
   void flush(Screen& screen) override {
     if (terminalResized()) resize();
     renderer_.flush(screen);
@@ -50,13 +51,20 @@ class ResizingRenderer : public ScreenSink {
   TerminalRenderer renderer_;
 };
 
-std::unique_ptr<ScreenSink> makeSink() {
-  if (standardOutputIsTerminal()) return std::make_unique<ResizingRenderer>();
+std::unique_ptr<ScreenSink> makeSink(ScreenOutput output) {
+  switch (output) {
+    case ScreenOutput::Utf8Terminal:
+      return std::make_unique<ResizingRenderer>(TerminalGlyphs::Utf8);
+    case ScreenOutput::AsciiTerminal:
+      return std::make_unique<ResizingRenderer>(TerminalGlyphs::AsciiLineDrawing);
+    case ScreenOutput::Transcript:
+      break;
+  }
   return std::make_unique<TranscriptWriter>(toStandardOutput, toStandardError);
 }
 
-std::function<void(std::string_view)> afterTranscript() {
-  if (standardOutputIsTerminal()) return nullptr;
+std::function<void(std::string_view)> afterTranscript(ScreenOutput output) {
+  if (output != ScreenOutput::Transcript) return nullptr;
   return toStandardOutput;
 }
 
@@ -88,7 +96,8 @@ std::string printerDevice() {
 }  // namespace
 
 struct RealPlatform::Parts {
-  std::unique_ptr<ScreenSink> sink = makeSink();
+  ScreenOutput output = standardScreenOutput();
+  std::unique_ptr<ScreenSink> sink = makeSink(output);
   std::unique_ptr<Clock> clock = makeSystemClock();
   std::unique_ptr<ByteSource> input = makeStandardInputSource();
   KeyDecoder keyboard{*input, standardInputIsTerminal() ? KeyInput::Terminal : KeyInput::Script};
@@ -96,8 +105,9 @@ struct RealPlatform::Parts {
   std::unique_ptr<Speaker> speaker = makeBellSpeaker(console);
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
   std::unique_ptr<Files> files = makePosixFiles(".");
-  Platform platform{console, *printer,        *speaker,          *clock,
-                    *files,  toStandardError, afterTranscript(), installedReadme()};
+  Platform platform{
+      console,          *printer, *speaker, *clock, *files, toStandardError, afterTranscript(output),
+      installedReadme()};
 };
 
 RealPlatform::RealPlatform() : parts_(std::make_unique<Parts>()) {}

@@ -1,7 +1,8 @@
 // The real platform services of a run, owned together: the terminal
-// renderer or the transcript (chosen by whether standard output is a
-// terminal), keys from standard input, the system clock, the bell speaker,
-// the printer and the file system rooted at the current directory.
+// renderer or the transcript (chosen by what standard output is, TERM and
+// the locale's character set), keys from standard input, the system clock,
+// the bell speaker, the printer and the file system rooted at the current
+// directory.
 #pragma once
 
 #include <memory>

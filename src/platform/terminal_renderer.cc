@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ascii_glyphs.h"
 #include "platform/cp437.h"
 
 namespace vossik {
@@ -38,8 +39,12 @@ int index(int column, int row) {
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(std::function<void(std::string_view)> out, int columns, int rows)
-    : out_(std::move(out)), columns_(columns > 0 ? columns : 80), rows_(rows > 0 ? rows : 25) {}
+TerminalRenderer::TerminalRenderer(std::function<void(std::string_view)> out, int columns, int rows,
+                                   TerminalGlyphs glyphs)
+    : out_(std::move(out)),
+      columns_(columns > 0 ? columns : 80),
+      rows_(rows > 0 ? rows : 25),
+      glyphs_(glyphs) {}
 
 void TerminalRenderer::flush(Screen& screen) {
   if (finished_) return;
@@ -105,7 +110,7 @@ void TerminalRenderer::collect(Screen& screen) {
       if (control) {
         pending_ += c;
       } else {
-        pending_ += cp437GlyphUtf8(byte);
+        putGlyph(byte);
       }
     }
     cursorColumn_ = 0;
@@ -121,6 +126,12 @@ void TerminalRenderer::collect(Screen& screen) {
     }
     drawChanges(screen);
     moveTo(std::min(screen.cursorColumn(), columns_), std::min(screen.cursorRow(), rows_));
+  }
+  // Back to ASCII at the end of every flush, so that whatever else writes
+  // to the terminal (an error line, the shell after the run) shows letters.
+  if (lineDrawing_) {
+    pending_ += "\x1b(B";
+    lineDrawing_ = false;
   }
 
   if (screen.cursorVisible() != cursorVisible_) {
@@ -143,7 +154,7 @@ void TerminalRenderer::drawChanges(const Screen& screen) {
       if (!draw) continue;
       moveTo(column, row);
       setAttr(cell.attr);
-      pending_ += cp437GlyphUtf8(cell.ch);
+      putGlyph(cell.ch);
       shown = Shown{true, cell};
       // With autowrap off terminals differ at the right margin: place the
       // cursor again before the next glyph.
@@ -165,12 +176,26 @@ void TerminalRenderer::setAttr(uint8_t attr) {
   lastAttr_ = attr;
 }
 
+void TerminalRenderer::putGlyph(uint8_t byte) {
+  if (glyphs_ == TerminalGlyphs::Utf8) {
+    pending_ += cp437GlyphUtf8(byte);
+    return;
+  }
+  AsciiGlyph glyph = asciiGlyph(byte);
+  if (glyph.lineDrawing != lineDrawing_) {
+    pending_ += glyph.lineDrawing ? "\x1b(0" : "\x1b(B";
+    lineDrawing_ = glyph.lineDrawing;
+  }
+  pending_ += glyph.ch;
+}
+
 void TerminalRenderer::emit() {
   if (pending_.empty()) return;
   if (!started_) {
     // Autowrap off, so that a glyph in the last column can neither wrap nor
-    // scroll the terminal: the model does its own wrapping.
-    pending_.insert(0, "\x1b[?7l");
+    // scroll the terminal: the model does its own wrapping. An ASCII
+    // terminal also gets its ASCII set, whatever an earlier program left.
+    pending_.insert(0, glyphs_ == TerminalGlyphs::Utf8 ? "\x1b[?7l" : "\x1b[?7l\x1b(B");
     started_ = true;
   }
   out_(pending_);

@@ -1,9 +1,13 @@
 """The Debian package: CPack makes it from the build directory the tests run
-in; it holds the program, its manual page, the sysop's guide and the
-examples; and its program, installed (as root, when no vossik is installed
-yet) or unpacked, shows the packaged guide with "/?"."""
+in; it holds the program, its manual page, the bash completion, the sysop's
+guide and the examples; lintian finds nothing wrong with it; its program is
+hardened and, installed (as root, when no vossik is installed yet) or
+unpacked, shows the packaged guide with "/?". The completion offers the
+parameters, and the scheduling examples name the packaged program."""
 
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -12,12 +16,17 @@ import unittest
 from e2e_support import SITE_CONFIG
 from harness import run_pipe
 
+TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD_DIR = os.environ.get("VOSSIK_BUILD_DIR", "")
 CPACK = os.environ.get("VOSSIK_CPACK") or shutil.which("cpack")
 PROMPT = b" " * 22 + b"<Q>uit or Any other key to Continue"
+PROGRAM = "/usr/bin/vossik"
 CONTENTS = [
-    "./usr/bin/vossik",
-    "./usr/share/man/man1/vossik.1",
+    "." + PROGRAM,
+    "./usr/share/man/man1/vossik.1.gz",
+    "./usr/share/bash-completion/completions/vossik",
+    "./usr/share/doc/vossik/copyright",
+    "./usr/share/doc/vossik/changelog.gz",
     "./usr/share/doc/vossik/readme.1st",
     "./usr/share/doc/vossik/examples/members.cfg",
     "./usr/share/doc/vossik/examples/ratios.cfg",
@@ -30,6 +39,15 @@ CONTENTS = [
 
 def run(argv, **kwargs):
     return subprocess.run(argv, capture_output=True, timeout=300, **kwargs)
+
+
+def build_setting(name):
+    """A setting of the build directory's CMake cache, or ""."""
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return line.rstrip("\n").split("=", 1)[1]
+    return ""
 
 
 class DebianPackage(unittest.TestCase):
@@ -64,8 +82,47 @@ class DebianPackage(unittest.TestCase):
         fields = run(["dpkg-deb", "-f", self.deb, "Package", "Version", "Maintainer", "Depends"])
         text = fields.stdout.decode()
         self.assertIn("Package: vossik", text)
-        self.assertIn("Maintainer: ", text)
+        self.assertIn("Maintainer: " + build_setting("VOSSIK_PACKAGE_MAINTAINER"), text)
         self.assertIn("libc6", text)
+        # The change log's one entry is the package's version.
+        version = re.search(r"^Version: (.*)$", text, re.M).group(1)
+        root = self.unpacked()
+        with gzip.open(os.path.join(root, "usr/share/doc/vossik/changelog.gz"), "rt") as f:
+            self.assertEqual(f.readline(), "vossik (%s) unstable; urgency=medium\n" % version)
+        with gzip.open(os.path.join(root, "usr/share/man/man1/vossik.1.gz"), "rb") as f, \
+                open(os.path.join(TOP, "docs", "vossik.1"), "rb") as source:
+            self.assertEqual(f.read(), source.read())
+
+    def unpacked(self):
+        root = os.path.join(self.scratch, "unpacked")
+        if not os.path.isdir(root):
+            self.assertEqual(run(["dpkg-deb", "-x", self.deb, root]).returncode, 0)
+        return root
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        if shutil.which("lintian") is None:
+            # CI installs every test tool: there the test must run.
+            if os.environ.get("CI"):
+                self.fail("lintian is not installed (tools/install-deps.sh installs it)")
+            self.skipTest("lintian is not installed (tools/install-deps.sh installs it)")
+        checked = run(["lintian", "--fail-on", "error,warning", self.deb])
+        tags = [line for line in checked.stdout.decode().splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(tags, [])
+        self.assertEqual(checked.returncode, 0, (checked.stdout + checked.stderr).decode(errors="replace"))
+
+    def test_packaged_program_is_hardened_and_stripped(self):
+        if build_setting("VOSSIK_SANITIZE") == "ON" or build_setting("CMAKE_BUILD_TYPE") == "Debug":
+            self.skipTest("a sanitizer or debug build is not hardened")
+        if shutil.which("readelf") is None:
+            self.skipTest("readelf (binutils) is not installed")
+        binary = os.path.join(self.unpacked(), PROGRAM.lstrip("/"))
+        dynamic = run(["readelf", "-dW", binary]).stdout.decode()
+        self.assertRegex(dynamic, r"\(FLAGS_1\)\s+Flags:.*\bNOW\b.*\bPIE\b")
+        self.assertRegex(run(["readelf", "-lW", binary]).stdout.decode(), r"\bGNU_RELRO\b")
+        self.assertIn("__stack_chk_fail", run(["readelf", "--dyn-syms", "-W", binary]).stdout.decode())
+        sections = run(["readelf", "-SW", binary]).stdout.decode()
+        self.assertNotIn(".comment", sections)
+        self.assertNotIn(".symtab", sections)
 
     def test_packaged_program_shows_the_packaged_guide(self):
         # Installing is tried only where it cannot disturb an existing vossik.
@@ -97,6 +154,66 @@ class DebianPackage(unittest.TestCase):
             if install:
                 removed = run(["dpkg", "-r", "vossik"])
                 self.assertEqual(removed.returncode, 0, removed.stderr.decode(errors="replace"))
+
+
+class BashCompletion(unittest.TestCase):
+    def complete(self, *words):
+        """What the completion offers for the last of `words` after vossik."""
+        script = ('source "$1"; shift; COMP_WORDS=(vossik "$@"); COMP_CWORD=$#; _vossik; '
+                  'printf "%s\\n" "${COMPREPLY[@]}"')
+        proc = run(["bash", "--norc", "--noprofile", "-c", script, "bash",
+                    os.path.join(TOP, "completion", "vossik")] + list(words))
+        self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+        return [line for line in proc.stdout.decode().split("\n") if line]
+
+    def test_offers_the_parameters_and_options_for_the_first_word_only(self):
+        everything = ["/1", "/2", "/3", "/4", "/5", "/6", "/7", "/\\?", "/H", "/h", "--dry-run", "-n", "--help",
+                      "-h", "--version", "-V"]
+        cases = [
+            ("nothing typed", [""], everything),
+            ("a slash", ["/"], everything[:10]),
+            ("/? typed, offered quoted", ["/?"], ["/\\?"]),
+            ("/\\? typed", ["/\\?"], ["/\\?"]),
+            ("one dash", ["-"], everything[10:]),
+            ("two dashes", ["--"], ["--dry-run", "--help", "--version"]),
+            ("a complete option", ["-V"], ["-V"]),
+            ("nothing matches", ["x"], []),
+            ("a second word", ["/1", ""], []),
+        ]
+        for label, words, expected in cases:
+            self.assertEqual(self.complete(*words), expected, label)
+
+
+class SchedulingExamples(unittest.TestCase):
+    def read(self, *path):
+        with open(os.path.join(TOP, "examples", *path)) as f:
+            return f.read()
+
+    def test_examples_run_the_packaged_program(self):
+        entries = [line for line in self.read("cron", "vossik").splitlines() if line and line[0].isdigit()]
+        self.assertEqual(len(entries), 1)
+        self.assertIn("&& %s </dev/null" % PROGRAM, entries[0])
+        self.assertIn("." + PROGRAM, CONTENTS)
+        service = self.read("systemd", "vossik-daily.service")
+        for setting in ("Type=oneshot", "ExecStart=" + PROGRAM, "User=", "WorkingDirectory=",
+                        "StandardInput=null", "StandardOutput=journal"):
+            self.assertRegex(service, r"(?m)^%s" % re.escape(setting))
+        timer = self.read("systemd", "vossik-daily.timer")
+        self.assertRegex(timer, r"(?m)^OnCalendar=")
+        # A run made up at boot could meet the board online.
+        self.assertNotRegex(timer, r"(?m)^Persistent=")
+
+    def test_systemd_reads_the_units_without_complaint(self):
+        if shutil.which("systemd-analyze") is None:
+            self.skipTest("systemd-analyze is not installed")
+        units = [os.path.join(TOP, "examples", "systemd", name)
+                 for name in ("vossik-daily.service", "vossik-daily.timer")]
+        proc = run(["systemd-analyze", "verify", "--man=no"] + units)
+        # What a machine without the package or a running systemd lacks is
+        # not the units' fault; a line naming a unit file and a line number is.
+        complaints = [line for line in proc.stderr.decode().splitlines()
+                      if re.search(r"vossik-daily\.\w+:\d+:", line)]
+        self.assertEqual(complaints, [])
 
 
 if __name__ == "__main__":

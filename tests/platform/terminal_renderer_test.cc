@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_glyphs.h"
 #include "platform/cp437.h"
 #include "support/vt_interpreter.h"
 
@@ -19,13 +20,13 @@ using testing::VtInterpreter;
 
 // A screen and a renderer whose output is kept per call of `out`.
 struct Rig {
-  explicit Rig(int columns = 80, int rows = 25)
+  explicit Rig(int columns = 80, int rows = 25, TerminalGlyphs glyphs = TerminalGlyphs::Utf8)
       : renderer(
             [this](std::string_view bytes) {
               sent += bytes;
               ++writes;
             },
-            columns, rows) {}
+            columns, rows, glyphs) {}
 
   std::string flush() {
     sent.clear();
@@ -130,6 +131,37 @@ TEST(TerminalRenderer, ChangesAfterAClear) {
   }
 }
 
+TEST(TerminalRenderer, AsciiTerminalGetsLineDrawingForBoxesAndAsciiForTheRest) {
+  {
+    Rig rig(80, 25, TerminalGlyphs::AsciiLineDrawing);
+    // The first bytes also select the ASCII set, whatever was selected before.
+    EXPECT_EQ(rig.wholeClear(), "\x1b[?7l\x1b(B\x1b[0m\x1b[H\x1b[2J");
+  }
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a double box line, back to ASCII at the end", "\xc9\xcd\xbb", "\x1b(0lqk\x1b(B"},
+      {"switching between lines and letters", "\xba-A\xb3", "\x1b(0x\x1b(B-A\x1b(0x\x1b(B"},
+      {"shades, accents and Greek as ASCII", "\xb0\xb1\xb2\xdb-\x82\x80\xa4\xe1", ".:##-eCns"},
+      {"ESC and byte 0 from data", std::string("\x1b\0x", 3), "< x"},
+      {"letters of the line-drawing set stay letters", "lqkx", "lqkx"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(80, 25, TerminalGlyphs::AsciiLineDrawing);
+    rig.wholeClear();
+    rig.screen.write(c.bytes);
+    EXPECT_EQ(rig.flush(), c.expected) << c.label;
+  }
+  {
+    Rig rig(80, 25, TerminalGlyphs::AsciiLineDrawing);
+    rig.screen.write("Hi \xcd\r\n");
+    EXPECT_EQ(rig.flush(), "\x1b[?7l\x1b(BHi \x1b(0q\r\n\x1b(B") << "text before anchoring";
+  }
+}
+
 TEST(TerminalRenderer, CursorVisibilitySentOnlyWhenItChanges) {
   Rig rig;
   rig.wholeClear();
@@ -209,12 +241,19 @@ TEST(TerminalRenderer, FinishFlushesRestoresOnceAndThenSendsNothing) {
   EXPECT_EQ(rig.sent, "");
 }
 
+// The glyph a model byte must show as.
+char32_t expectedGlyph(uint8_t byte, TerminalGlyphs glyphs) {
+  if (glyphs == TerminalGlyphs::Utf8) return cp437ToUnicode(byte);
+  AsciiGlyph glyph = asciiGlyph(byte);
+  return glyph.lineDrawing ? VtInterpreter::lineDrawingGlyph(glyph.ch) : glyph.ch;
+}
+
 // The VT cell a model cell must become: its glyph, and colours as ANSI
 // numbers, light grey on black as the terminal's defaults.
-VtInterpreter::Cell expectedCell(const Cell& cell) {
+VtInterpreter::Cell expectedCell(const Cell& cell, TerminalGlyphs glyphs) {
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // DOS colour to ANSI
   VtInterpreter::Cell expected;
-  expected.ch = cp437ToUnicode(cell.ch);
+  expected.ch = expectedGlyph(cell.ch, glyphs);
   expected.blink = (cell.attr & 0x80) != 0;
   if ((cell.attr & 0x7F) != 7) {
     expected.foreground = kAnsi[cell.attr & 7] + (cell.attr & 8);
@@ -230,12 +269,14 @@ std::string describe(const VtInterpreter::Cell& cell) {
   return text;
 }
 
-// After finish the cursor is shown whatever the model says.
+// After finish the cursor is shown whatever the model says. Between
+// flushes the terminal is always in its ASCII set.
 ::testing::AssertionResult terminalShows(const VtInterpreter& vt, const Screen& screen, int columns, int rows,
-                                         bool finished = false) {
+                                         bool finished = false,
+                                         TerminalGlyphs glyphs = TerminalGlyphs::Utf8) {
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
-      VtInterpreter::Cell want = expectedCell(screen.cell(column, row));
+      VtInterpreter::Cell want = expectedCell(screen.cell(column, row), glyphs);
       const VtInterpreter::Cell& got = vt.cell(column, row);
       if (got != want)
         return ::testing::AssertionFailure() << "cell (" << column << "," << row << ") shows "
@@ -252,6 +293,7 @@ std::string describe(const VtInterpreter::Cell& cell) {
   if (vt.bells() != screen.bells()) return ::testing::AssertionFailure() << "bells " << vt.bells();
   if (!vt.problems().empty()) return ::testing::AssertionFailure() << "stream: " << vt.problems().front();
   if (vt.plainControls() != 0) return ::testing::AssertionFailure() << "CR, LF or BS in the stream";
+  if (vt.lineDrawing()) return ::testing::AssertionFailure() << "left in the line-drawing set";
   return ::testing::AssertionSuccess();
 }
 
@@ -273,10 +315,11 @@ TEST(TerminalRenderer, ResizeClearsAndRepaintsWhatFits) {
   EXPECT_TRUE(terminalShows(vt, rig.screen, 60, 20));
 }
 
-// Random screens and changes, drawn into a 60x20 terminal: after every
-// flush the terminal shows the model's cells, colours and cursor, and the
-// stream holds nothing but glyphs, the renderer's sequences and BEL.
-TEST(TerminalRenderer, RandomChangesReachTheTerminalAsModelled) {
+// Random screens and changes, drawn into a 60x20 terminal in UTF-8 and in
+// ASCII: after every flush the terminal shows the model's cells, colours
+// and cursor, and the stream holds nothing but glyphs, the renderer's
+// sequences and BEL (on the ASCII terminal, no byte above 127).
+void drawRandomChanges(TerminalGlyphs glyphs) {
   constexpr int kColumns = 60;
   constexpr int kRows = 20;
   std::mt19937 rng(20261222);
@@ -289,14 +332,14 @@ TEST(TerminalRenderer, RandomChangesReachTheTerminalAsModelled) {
 
   for (int scenario = 0; scenario < 200; ++scenario) {
     Screen screen;
-    VtInterpreter vt(kColumns, kRows);
+    VtInterpreter vt(kColumns, kRows, glyphs == TerminalGlyphs::Utf8);
     std::string stream;
     TerminalRenderer renderer(
         [&](std::string_view bytes) {
           stream += bytes;
           vt.feed(bytes);
         },
-        kColumns, kRows);
+        kColumns, kRows, glyphs);
     auto wholeClear = [&] {
       if (screen.fullWindow()) renderer.beforeWholeClear(screen);
       screen.clrScr();
@@ -355,14 +398,22 @@ TEST(TerminalRenderer, RandomChangesReachTheTerminalAsModelled) {
       }
       if (pick(0, 2) == 0) {
         renderer.flush(screen);
-        ASSERT_TRUE(terminalShows(vt, screen, kColumns, kRows))
+        ASSERT_TRUE(terminalShows(vt, screen, kColumns, kRows, false, glyphs))
             << "scenario " << scenario << " step " << step;
       }
     }
     renderer.finish(screen);
-    ASSERT_TRUE(terminalShows(vt, screen, kColumns, kRows, true)) << "scenario " << scenario << " at the end";
+    ASSERT_TRUE(terminalShows(vt, screen, kColumns, kRows, true, glyphs))
+        << "scenario " << scenario << " at the end";
     EXPECT_TRUE(vt.autowrap());
     EXPECT_TRUE(stream.ends_with(TerminalRenderer::restoreSequence()));
+  }
+}
+
+TEST(TerminalRenderer, RandomChangesReachTheTerminalAsModelled) {
+  for (TerminalGlyphs glyphs : {TerminalGlyphs::Utf8, TerminalGlyphs::AsciiLineDrawing}) {
+    SCOPED_TRACE(glyphs == TerminalGlyphs::Utf8 ? "UTF-8" : "ASCII");
+    drawRandomChanges(glyphs);
   }
 }
 

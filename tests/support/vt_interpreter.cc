@@ -4,8 +4,24 @@
 
 namespace vossik::testing {
 
-VtInterpreter::VtInterpreter(int columns, int rows)
-    : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns * rows)) {}
+namespace {
+
+// The line-drawing set of VT100 terminals, for the characters 0x5F to 0x7E.
+constexpr char32_t kLineDrawing[32] = {
+    U'\u00A0', U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
+    U'\u00B1', U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C',
+    U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
+    U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
+};
+
+}  // namespace
+
+VtInterpreter::VtInterpreter(int columns, int rows, bool utf8)
+    : columns_(columns), rows_(rows), utf8_(utf8), cells_(static_cast<size_t>(columns * rows)) {}
+
+char32_t VtInterpreter::lineDrawingGlyph(char32_t ch) {
+  return ch >= 0x5F && ch <= 0x7E ? kLineDrawing[ch - 0x5F] : ch;
+}
 
 void VtInterpreter::feed(std::string_view bytes) {
   for (char c : bytes) byte(static_cast<unsigned char>(c));
@@ -16,6 +32,13 @@ void VtInterpreter::problem(std::string what) {
 }
 
 void VtInterpreter::byte(unsigned char b) {
+  if (!utf8_) {
+    if (b < 0x80)
+      codePoint(b);
+    else
+      problem("byte " + std::to_string(b) + " on an ASCII terminal");
+    return;
+  }
   if (missing_ > 0) {
     if ((b & 0xC0) == 0x80) {
       partial_ = (partial_ << 6) | (b & 0x3F);
@@ -60,10 +83,19 @@ void VtInterpreter::codePoint(char32_t cp) {
       if (cp == '[') {
         state_ = State::Csi;
         csi_.clear();
+      } else if (cp == '(') {
+        state_ = State::Charset;
       } else {
-        problem("ESC not followed by [");
+        problem("ESC not followed by [ or (");
         state_ = State::Text;
       }
+      return;
+    case State::Charset:
+      if (cp == '0' || cp == 'B')
+        lineDrawing_ = cp == '0';
+      else
+        problem("unknown character set");
+      state_ = State::Text;
       return;
     case State::Csi:
       if (cp >= 0x20 && cp <= 0x3F) {
@@ -113,6 +145,7 @@ void VtInterpreter::glyph(char32_t cp) {
       column_ = columns_;
     }
   }
+  if (lineDrawing_) cp = lineDrawingGlyph(cp);
   cells_[(row_ - 1) * columns_ + (column_ - 1)] = Cell{cp, pen_.foreground, pen_.background, pen_.blink};
   ++column_;
 }
