@@ -64,17 +64,38 @@ bool isCommandParameter(const std::string& p) {
   return p == "/1" || p == "/2" || p == "/3" || p == "/4" || p == "/5";
 }
 
-void runVerifyPasses(RunContext& run) {
+// Blanks the two rows below the start-up box where a member not found is
+// shown, in the current text colour.
+void blankBelowBox(Console& console) {
+  console.textBackground(0);
+  console.gotoXY(33, 18);
+  console.write(std::string(27, ' '));
+  console.gotoXY(33, 19);
+  console.write(std::string(28, ' '));
+}
+
+// "/4", and the screen it ends on: each member not found is shown in turn
+// below the box and blanked again (the blanks on row 19 stop short of the
+// longest names, whose last letters stay); after a removal the first message
+// is shown once more, on black; then, unless no member is left, it is
+// blanked on blue.
+// Nothing is flushed before the clear, so that last screen is what the
+// sysop sees.
+void runVerification(RunContext& run) {
   Console& console = run.console;
-  run.verifyComplete = false;
-  do {
-    verifyMembers(run);
-    console.textBackground(0);
-    console.gotoXY(33, 18);
-    console.write(std::string(27, ' '));
-    console.gotoXY(33, 19);
-    console.write(std::string(28, ' '));
-  } while (!run.verifyComplete);
+  const VerifyResult result = verifyMembers(run);
+  bool removed = false;
+  for (const VerifyChange& change : result.changes) {
+    if (change.kind != VerifyChange::Kind::NotFound) continue;
+    showNotFound(console, change.record.name());
+    blankBelowBox(console);
+    removed = true;
+  }
+  if (removed) showVerifying(console);
+  if (!result.rosterEmpty) {
+    clearVerifying(console);
+    blankBelowBox(console);
+  }
   console.textBackground(0);
   console.textColor(15);
   console.clrScr();
@@ -158,7 +179,7 @@ void runSteps(RunContext& run) {
     writeNoticeFiles(console, run.files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
     clearToWhiteOnBlack(console);
   } else if (parameter == "/4") {
-    runVerifyPasses(run);
+    runVerification(run);
   } else if (parameter == "/3") {
     runEditor(run);
   } else if (parameter == "/5") {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -67,5 +68,12 @@ struct RemovedMember {
 // With `removed`, the records taken out are added to it, in roster order.
 std::unique_ptr<RosterFile> packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
                                        bool ratioCheck, std::vector<RemovedMember>* removed = nullptr);
+
+// Puts `records` in place of the roster the way a pack does: members.bak is
+// created with them and flushed, then the two names are exchanged, so that
+// members.bak holds the roster as it was and members.dat exists at every
+// moment (elsewhere, as in packRoster, through m.dat). members.dat must not
+// be open. Throws RunError on failure.
+void replaceRoster(Files& files, std::span<const MemberRecord> records);
 
 }  // namespace vossik

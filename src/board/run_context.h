@@ -54,8 +54,6 @@ struct RunContext {
   // The roster editor's member on show and last command key.
   int64_t editorIndex = 0;
   uint8_t editorLastKey = 0;
-  // Set by a "/4" pass that found every member.
-  bool verifyComplete = false;
 
   TemplateValues templateValues() const {
     return TemplateValues{runDateText, runTimeText, site.firstWarningDaysText, site.secondWarningDaysText};
