@@ -20,8 +20,11 @@
 #include "app/startup_banner.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/platform.h"
+#include "support/crash_files.h"
 #include "support/fake_platform.h"
 #include "support/temp_board.h"
+#include "support/temp_dir.h"
 
 namespace vossik {
 namespace {
@@ -42,6 +45,9 @@ struct Outcome {
   std::vector<std::string> log;
   Screen lastShown;  // the screen before the final clear
   Screen final;
+  // The model only: members.dat as each pass found it and as the pass left
+  // it before its pack (or at its end).
+  std::vector<std::pair<std::string, std::string>> rosters;
 };
 
 // ---- The model, from the command's description, on plain bytes. ----
@@ -100,6 +106,7 @@ class RepeatedPasses {
       names.push_back(field.substr(0, field.find('\0')).substr(0, 30));
     }
     const size_t count = out_.members.size() / kMember;
+    out_.rosters.emplace_back(out_.members, out_.members);
     if (count == 0) {
       console_.textBackground(0);
       console_.clrScr();
@@ -115,6 +122,7 @@ class RepeatedPasses {
         int16_t before = memberUser(record);
         setMemberUser(record, k);
         out_.members.replace(m * kMember, kMember, record);
+        out_.rosters.back().second = out_.members;
         if (before != k)
           out_.log.push_back("changed the user number of member " + std::to_string(m + 1) + ", user " +
                              std::to_string(before + 1) + " " + name + " to " + std::to_string(k + 1));
@@ -343,6 +351,104 @@ TEST(VerifyMembersPassesTest, OnePassLeavesWhatRepeatedPassesLeave) {
   EXPECT_GT(removals, 100);
   EXPECT_GT(emptied, 5);
   EXPECT_GT(high, 10);
+}
+
+// Whether `roster` is members.dat as one of the passes had it: the roster
+// the pass found, each record as found or as the pass rewrote it.
+bool isPassRoster(const std::string& roster, const Outcome& model) {
+  for (const auto& [found, left] : model.rosters) {
+    if (roster.size() != found.size()) continue;
+    bool whole = true;
+    for (size_t at = 0; at < roster.size() && whole; at += kMember) {
+      std::string_view record = std::string_view(roster).substr(at, kMember);
+      whole = record == std::string_view(found).substr(at, kMember) ||
+              record == std::string_view(left).substr(at, kMember);
+    }
+    if (whole) return true;
+  }
+  return false;
+}
+
+// A power cut at any moment of "/4" leaves a roster the passes could have
+// left; once members.dat is the new roster, the one before the last removal
+// is whole beside it; and "/4" run again on what the cut left ends with the
+// roster it would have made.
+TEST(VerifyMembersPassesTest, EveryCutLeavesAWholeRosterThatARunAgainFinishes) {
+  using testing::CrashStateFiles;
+  using testing::TempDir;
+  using testing::UserSpec;
+  struct Case {
+    const char* label;
+    std::vector<UserSpec> users;
+    std::vector<MemberRecord> members;
+  } cases[] = {
+      {"renumbered only",
+       {{"Sysop"}, {"Ann Lee"}, {"Bob Ray"}},
+       {TempBoard::member(7, "Bob Ray", 5), TempBoard::member(1, "Ann Lee", 6),
+        TempBoard::member(4, "Sysop", 7)}},
+      {"one removal",
+       {{"Sysop"}, {"Ann Lee"}, {"Cy Dee"}},
+       {TempBoard::member(9, "Cy Dee", 5), TempBoard::member(3, "Gone Guy", 6),
+        TempBoard::member(9, "Ann Lee", 7), TempBoard::member(4, "gone guy", 8)}},
+      {"three removals",
+       {{"Sysop"}, {"Ann Lee"}, {"Cy Dee"}},
+       {TempBoard::member(1, "ANN LEE", 5), TempBoard::member(7, "Ann Lee", 6),
+        TempBoard::member(5, "Bob Ray", 7), TempBoard::member(0, "Cy Dee", 8),
+        TempBoard::member(6, "bob ray", 9), TempBoard::member(2, "Zed", 1),
+        TempBoard::member(2, "Sysop", 2)}},
+      {"everybody removed",
+       {{"Sysop"}},
+       {TempBoard::member(3, "Gone Guy", 5), TempBoard::member(4, "Zed", 6)}},
+  };
+  for (const Case& c : cases) {
+    for (bool exchange : {true, false}) {
+      const std::string label = std::string(c.label) + (exchange ? ", exchange" : ", renames");
+      TempBoard dir;
+      dir.writeUsers(c.users);
+      dir.writeRoster(c.members);
+      dir.dir.write("members.dat", dir.dir.read("members.dat") + "tail");
+      dir.dir.write("members.bak", std::string(kMember, 'b'));
+      Board board{dir.dir.read("bbs/mwork/users.dat"), dir.dir.read("members.dat"),
+                  dir.dir.read("members.bak")};
+      const Outcome model = RepeatedPasses(board.users, board.members, board.backup).run();
+
+      FakePlatform fake(dir.root());
+      CrashStateFiles crash(fake.files, dir.root());
+      if (!exchange) crash.refuseExchange();
+      Platform platform{fake.console, fake.printer, fake.speaker, fake.clock, crash, {}};
+      ASSERT_EQ(runProgram(platform, "/4"), 0) << label;
+      ASSERT_EQ(dir.dir.read("members.dat"), model.members) << label;
+
+      const std::vector<CrashStateFiles::State> states = crash.crashStates();
+      EXPECT_GT(states.size(), 3u) << label;
+      for (const CrashStateFiles::State& state : states) {
+        const std::string cut =
+            label + ", after " + crash.journal()[state.operations - 1] + ", " + state.variant;
+        auto file = [&](const std::string& name) {
+          auto found = state.files.find(name);
+          if (found != state.files.end()) return found->second;
+          return name == "members.dat"   ? std::optional<std::string>(board.members)
+                 : name == "members.bak" ? board.backup
+                                         : std::nullopt;
+        };
+        const std::optional<std::string> roster = file("members.dat");
+        const std::optional<std::string> swapped = file("m.dat");
+        // Without an exchange the old roster is under m.dat for a moment.
+        ASSERT_TRUE(roster || (!exchange && swapped)) << cut;
+        EXPECT_TRUE(isPassRoster(roster ? *roster : *swapped, model)) << cut;
+        if (roster == model.members) {
+          EXPECT_EQ(swapped ? swapped : file("members.bak"), model.backup) << cut;
+        }
+        if (!roster || swapped) continue;  // the sysop renames m.dat back first
+
+        TempDir again;
+        crash.materialize(state, again.path());
+        FakePlatform rerun(again.path());
+        EXPECT_EQ(runProgram(rerun.platform, "/4"), 0) << cut;
+        EXPECT_EQ(again.read("members.dat"), model.members) << cut;
+      }
+    }
+  }
 }
 
 }  // namespace
