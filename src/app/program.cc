@@ -78,9 +78,8 @@ void blankBelowBox(Console& console) {
 // below the box and blanked again (the blanks on row 19 stop short of the
 // longest names, whose last letters stay); after a removal the first message
 // is shown once more, on black; then, unless no member is left, it is
-// blanked on blue.
-// Nothing is flushed before the clear, so that last screen is what the
-// sysop sees.
+// blanked on blue. Nothing is flushed before the clear, so that last screen
+// is what the sysop sees.
 void runVerification(RunContext& run) {
   Console& console = run.console;
   const VerifyResult result = verifyMembers(run);

@@ -100,7 +100,7 @@ class RepeatedPasses {
     console_.textColor(14);
     console_.write("Verifying Member Numbers, Please Wait");
     console_.textColor(15);
-    std::vector<std::string> names;  // in user file order
+    std::vector<std::string> names;  // in user file order, read anew by every pass
     for (size_t at = 0; at + kUser <= users_.size(); at += kUser) {
       std::string field = users_.substr(at, 31);
       names.push_back(field.substr(0, field.find('\0')).substr(0, 30));
