@@ -1,19 +1,44 @@
 #!/usr/bin/env python3
-"""Times Vossik's passes over boards of growing size made by the board
-maker, to show that every pass stays linear in the size of the files.
+"""Times Vossik's commands on boards made by the board maker, each beside the
+floor the disk sets for the same work, measured in the same run.
 
-    tools/benchmark.py [--binary build/vossik] [--sizes 1000,8000,32768]
+    tools/benchmark.py [--binary build/vossik] [--sizes 900,8000,32768]
+                       [--case NAME ...] [--repeat N] [--verbose]
 
-For each size it makes a fresh board and times, as whole runs: "/1" (create
-the roster), the daily event on the first day (nothing expires), "/2",
-"/4", "/5" (with VERIFY: the first run creates Ratios.dat, the second
-compares), "/7" answered Y, and a daily event on which every member
-expires. It prints seconds per run and microseconds per host user; a pass
-that is linear keeps the second figure flat as the board grows."""
+For each size it makes a board, creates its roster with "/1", and then runs
+every case on a fresh copy of that board, as a whole run of the program:
+
+  /1                    create the roster
+  daily                 the daily event on a day on which nothing happens
+  /2                    look for new members; there are none
+  /4                    verify the members; everyone is found
+  /4, 10% not found     the same after every tenth member's user was renamed
+  /4, 50% not found     ... every second member's user
+  /5 create             the ratio check with VERIFY: Ratios.dat is made
+  /5                    the ratio check with VERIFY, beside a Ratios.dat
+  /5, all changed       a ratio check that changes every user's level
+  /7                    reset every user's counters (answered Y)
+  daily, all expire     the daily event on which every member expires
+  daily, all warned     the daily event on which every member is warned
+
+The floor of a case is the disk's own work for what the run changed, done
+by this script on a copy of the board as it was before the run: reading
+every file of the board once, writing each changed byte once (a write per
+run of changed bytes; new files whole), creating the same notice files, and
+one flush (fsync) per file written. Where the run created files, a second
+floor makes them durable with one syncfs instead of one fsync each.
+
+Printed per case: the run's wall time, the floor, their ratio, the syncfs
+floor, and microseconds per host user. A second table gives the
+microseconds per user at each size and their growth from the smallest to
+the largest board; a command linear in the size of the files keeps it near
+1. Build with -DCMAKE_BUILD_TYPE=Release for figures to quote."""
 
 import argparse
+import ctypes
 import os
 import shutil
+import statistics
 import struct
 import subprocess
 import sys
@@ -22,6 +47,93 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_board  # noqa: E402
+
+HOST = make_board.HOST_RECORD_SIZE
+MEMBER = make_board.MEMBER_RECORD_SIZE
+FIRST_WARNING = 7  # members.cfg line 4 of the board maker's boards
+
+# Every user examined and raised by one: one message and no calls pass the
+# message test for raising, and fail none.
+RATIOS_ALL_CHANGE = "Low: 0\nHigh:32767\nMode:M\nRCPM:1\nLCPM:1\nRFR: 1\nLFR: 1\nAdj: 1\nKind:FILES\n\n"
+
+
+def users_path(board):
+    return os.path.join(board, "bbs", "mwork", "users.dat")
+
+
+def patch_records(path, size, change):
+    data = bytearray(open(path, "rb").read())
+    for index, offset in enumerate(range(0, len(data) - size + 1, size)):
+        change(index, data, offset)
+    open(path, "wb").write(data)
+
+
+def set_days_left(days):
+    def setup(board, binary):
+        patch_records(os.path.join(board, "members.dat"), MEMBER,
+                      lambda _, data, at: struct.pack_into("<h", data, at + 58, days))
+    return setup
+
+
+def lose_members(every):
+    """Renames the host user of every `every`-th member (his name in
+    capitals), so that "/4" does not find him."""
+    def setup(board, binary):
+        roster = open(os.path.join(board, "members.dat"), "rb").read()
+        users = bytearray(open(users_path(board), "rb").read())
+        for position in range(0, len(roster) // MEMBER, every):
+            (user,) = struct.unpack_from("<h", roster, position * MEMBER)
+            name = users[user * HOST:user * HOST + 31].split(b"\0", 1)[0]
+            users[user * HOST:user * HOST + len(name)] = name.upper()
+        open(users_path(board), "wb").write(users)
+    return setup
+
+
+def without_ratios_snapshot(board, binary):
+    if os.path.exists(os.path.join(board, "Ratios.dat")):
+        os.remove(os.path.join(board, "Ratios.dat"))
+
+
+def with_ratios_snapshot(board, binary):
+    run(binary, board, "/5")
+
+
+def everyone_changes(board, binary):
+    with open(os.path.join(board, "ratios.cfg"), "wb") as f:
+        f.write(make_board.crlf(RATIOS_ALL_CHANGE))
+    os.remove(os.path.join(board, "exclude.txt"))
+
+    def change(_, data, at):
+        struct.pack_into("<h", data, at + 135, 0)  # calls
+        struct.pack_into("<i", data, at + 181, 1)  # messages
+    patch_records(users_path(board), HOST, change)
+
+
+def without_roster(board, binary):
+    for name in ("members.dat", "members.bak"):
+        if os.path.exists(os.path.join(board, name)):
+            os.remove(os.path.join(board, name))
+
+
+def nothing(board, binary):
+    pass
+
+
+# (name, setup on the copied board, parameter, keys typed)
+CASES = [
+    ("/1", without_roster, "/1", b""),
+    ("daily", nothing, "", b""),
+    ("/2", nothing, "/2", b""),
+    ("/4", nothing, "/4", b""),
+    ("/4, 10% not found", lose_members(10), "/4", b""),
+    ("/4, 50% not found", lose_members(2), "/4", b""),
+    ("/5 create", without_ratios_snapshot, "/5", b""),
+    ("/5", with_ratios_snapshot, "/5", b""),
+    ("/5, all changed", everyone_changes, "/5", b""),
+    ("/7", nothing, "/7", b"Y"),
+    ("daily, all expire", set_days_left(0), "", b""),
+    ("daily, all warned", set_days_left(FIRST_WARNING), "", b""),
+]
 
 
 def run(binary, directory, parameter, keys=b""):
@@ -34,38 +146,192 @@ def run(binary, directory, parameter, keys=b""):
     return elapsed
 
 
-def expire_everybody(directory):
-    path = os.path.join(directory, "members.dat")
-    data = bytearray(open(path, "rb").read())
-    for offset in range(0, len(data), make_board.MEMBER_RECORD_SIZE):
-        struct.pack_into("<h", data, offset + 58, 0)
-    open(path, "wb").write(data)
+def snapshot(directory):
+    """Every file below the directory: relative path -> bytes."""
+    files = {}
+    for top, _, names in os.walk(directory):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, directory)] = f.read()
+    return files
+
+
+def changed_runs(old, new):
+    """(offset, bytes) for each run of bytes of `new` that differ from
+    `old`, found page by page, then in 64-byte steps, then byte by byte."""
+    runs = []
+    common = min(len(old), len(new))
+
+    def add(start, end):
+        if runs and runs[-1][0] + len(runs[-1][1]) == start:
+            runs[-1] = (runs[-1][0], runs[-1][1] + new[start:end])
+        else:
+            runs.append((start, new[start:end]))
+
+    for page in range(0, common, 4096):
+        page_end = min(page + 4096, common)
+        if old[page:page_end] == new[page:page_end]:
+            continue
+        for step in range(page, page_end, 64):
+            step_end = min(step + 64, page_end)
+            if old[step:step_end] == new[step:step_end]:
+                continue
+            differing = [i for i in range(step, step_end) if old[i] != new[i]]
+            add(differing[0], differing[-1] + 1)
+    if len(new) > common:
+        add(common, len(new))
+    return runs
+
+
+class Floor:
+    """The disk's work for the change from one snapshot to the other."""
+
+    def __init__(self, before, after):
+        self.before = before
+        self.reads = sorted(before)
+        self.writes = {}  # path -> runs, for files that were there
+        self.truncations = {}  # path -> new size
+        self.created = {}  # path -> bytes
+        self.removed = [path for path in before if path not in after]
+        for path, data in after.items():
+            if path not in before:
+                self.created[path] = data
+                continue
+            runs = changed_runs(before[path], data)
+            if runs:
+                self.writes[path] = runs
+            if len(data) < len(before[path]):
+                self.truncations[path] = len(data)
+
+    def summary(self):
+        written = sum(len(b) for runs in self.writes.values() for _, b in runs)
+        written += sum(len(b) for b in self.created.values())
+        return "read %d files (%d bytes); changed %d files, created %d and removed %d, writing %d bytes" % (
+            len(self.reads), sum(len(self.before[p]) for p in self.reads),
+            len(set(self.writes) | set(self.truncations)), len(self.created), len(self.removed), written)
+
+    def measure(self, directory, syncfs):
+        """Seconds for the work on `directory`, which holds the snapshot
+        taken before the run; with `syncfs` the new files are flushed by one
+        syncfs."""
+        started = time.perf_counter()
+        for path in self.reads:
+            fd = os.open(os.path.join(directory, path), os.O_RDONLY)
+            while os.read(fd, 1 << 20):
+                pass
+            os.close(fd)
+        for path in sorted(set(self.writes) | set(self.truncations)):
+            fd = os.open(os.path.join(directory, path), os.O_WRONLY)
+            for offset, data in self.writes.get(path, []):
+                os.pwrite(fd, data, offset)
+            if path in self.truncations:
+                os.ftruncate(fd, self.truncations[path])
+            os.fsync(fd)
+            os.close(fd)
+        for path, data in sorted(self.created.items()):
+            fd = os.open(os.path.join(directory, path), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+            os.write(fd, data)
+            if not syncfs:
+                os.fsync(fd)
+            os.close(fd)
+        if syncfs and self.created:
+            fd = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
+            if LIBC.syncfs(fd) != 0:
+                raise OSError(ctypes.get_errno(), "syncfs")
+            os.close(fd)
+        for path in self.removed:
+            os.remove(os.path.join(directory, path))
+        return time.perf_counter() - started
+
+
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
+def restore(files, directory):
+    """A directory holding exactly `files`, with the empty directories of
+    the board maker's boards."""
+    shutil.rmtree(directory, ignore_errors=True)
+    for sub in ("bbs/mwork", "bbs/display"):
+        os.makedirs(os.path.join(directory, sub), exist_ok=True)
+    for path, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(directory, path)) or directory, exist_ok=True)
+        with open(os.path.join(directory, path), "wb") as f:
+            f.write(data)
+
+
+def measure_case(binary, base, scratch, case, repeat):
+    name, setup, parameter, keys = case
+    board = os.path.join(scratch, "board")
+    floor_dir = os.path.join(scratch, "floor")
+    runs, floors, syncfs_floors = [], [], []
+    floor = None
+    for _ in range(repeat):
+        shutil.rmtree(board, ignore_errors=True)
+        shutil.copytree(base, board)
+        setup(board, binary)
+        before = snapshot(board)
+        os.sync()  # what the copy left dirty is not the run's to flush
+        runs.append(run(binary, board, parameter, keys))
+        floor = Floor(before, snapshot(board))
+        for syncfs, figures in ((False, floors), (True, syncfs_floors)):
+            if syncfs and not floor.created:
+                continue
+            restore(before, floor_dir)
+            os.sync()
+            figures.append(floor.measure(floor_dir, syncfs))
+    median = statistics.median
+    return (median(runs), median(floors), median(syncfs_floors) if syncfs_floors else None, floor.summary())
 
 
 def main():
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--binary", default=os.path.join(top, "build", "vossik"))
-    parser.add_argument("--sizes", default="1000,8000,32768")
+    parser.add_argument("--sizes", default="900,8000,32768", help="host users per board, comma-separated")
+    parser.add_argument("--case", action="append", default=[], help="a case to run, by name (default: all)")
+    parser.add_argument("--repeat", type=int, default=1, help="runs per case; the median is printed")
+    parser.add_argument("--verbose", action="store_true", help="print what each floor does")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
-    # (column heading, parameter, keys typed)
-    steps = [("/1", "/1", b""), ("daily", "", b""), ("/2", "/2", b""), ("/4", "/4", b""),
-             ("/5 create", "/5", b""), ("/5", "/5", b""), ("/7", "/7", b"Y"), ("daily, all expire", "", b"")]
-    print("%-8s" % "users" + "".join("%19s" % name for name, _, _ in steps))
-    for size in [int(s) for s in args.sizes.split(",")]:
+    chosen = [c for c in CASES if not args.case or c[0] in args.case]
+    if len(chosen) != len(set(args.case)) and args.case:
+        raise SystemExit("cases: " + ", ".join(c[0] for c in CASES))
+    sizes = [int(s) for s in args.sizes.split(",")]
+    per_user = {}  # case name -> {size: microseconds per user}
+    for size in sizes:
         scratch = tempfile.mkdtemp(prefix="vossik-bench-")
         try:
-            make_board.write_board(scratch, users=size, seed=7)
-            figures = []
-            for name, parameter, keys in steps:
-                if name == "daily, all expire":
-                    expire_everybody(scratch)
-                seconds = run(binary, scratch, parameter, keys)
-                figures.append("%7.2fs %6.1fus" % (seconds, seconds * 1e6 / size))
-            print("%-8d" % size + "".join("%19s" % f for f in figures))
+            base = os.path.join(scratch, "base")
+            make_board.write_board(base, users=size, seed=7, relative=True)
+            run(binary, base, "/1")
+            members = os.path.getsize(os.path.join(base, "members.dat")) // MEMBER
+            print("%d users, %d members" % (size, members))
+            print("%-20s %9s %9s %7s %12s %9s" % ("case", "run s", "floor s", "x floor", "syncfs fl. s", "us/user"))
+            figures = {}
+            for case in chosen:
+                seconds, floor, syncfs_floor, summary = measure_case(binary, base, scratch, case, args.repeat)
+                figures[case[0]] = seconds
+                per_user.setdefault(case[0], {})[size] = seconds * 1e6 / size
+                print("%-20s %9.3f %9.3f %7.1f %12s %9.1f" % (
+                    case[0], seconds, floor, seconds / floor if floor > 0 else float("inf"),
+                    "%.3f" % syncfs_floor if syncfs_floor is not None else "-", seconds * 1e6 / size))
+                if args.verbose:
+                    print("%20s floor: %s" % ("", summary))
+                sys.stdout.flush()
+            for missing in ("/4, 10% not found", "/4, 50% not found"):
+                if missing in figures and "/4" in figures:
+                    print('"%s" takes %.1fx "/4" with everyone found' % (missing, figures[missing] / figures["/4"]))
+            print()
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
+    if len(sizes) > 1:
+        print("microseconds per user; growth = largest board's figure / smallest board's")
+        print("%-20s" % "case" + "".join("%10d" % s for s in sizes) + "%9s" % "growth")
+        for case in chosen:
+            row = per_user[case[0]]
+            print("%-20s" % case[0] + "".join("%10.1f" % row[s] for s in sizes) +
+                  "%9.2f" % (row[sizes[-1]] / row[sizes[0]]))
 
 
 if __name__ == "__main__":

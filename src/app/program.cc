@@ -78,20 +78,41 @@ bool isCommandParameter(const std::string& p) {
   return p == "/1" || p == "/2" || p == "/3" || p == "/4" || p == "/5";
 }
 
-void runVerifyPasses(RunContext& run) {
+// Blanks the two rows below the start-up box where a member not found is
+// shown, in the current text colour.
+void blankBelowBox(Console& console) {
+  console.textBackground(kBlack);
+  console.gotoXY(33, 18);
+  console.write(std::string(27, ' '));
+  console.gotoXY(33, 19);
+  console.write(std::string(28, ' '));
+}
+
+// "/4", and the screen it ends on: each member not found is shown in turn
+// below the box and blanked again (the blanks on row 19 stop short of the
+// longest names, whose last letters stay); after a removal the first message
+// is shown once more, on black; then, unless no member is left, it is
+// blanked on blue. Nothing is flushed before the clear, so that last screen
+// is what the sysop sees.
+VerifyResult runVerification(RunContext& run) {
   Console& console = run.console;
-  run.verifyComplete = false;
-  do {
-    verifyMembers(run);
-    console.textBackground(kBlack);
-    console.gotoXY(33, 18);
-    console.write(std::string(27, ' '));
-    console.gotoXY(33, 19);
-    console.write(std::string(28, ' '));
-  } while (!run.verifyComplete);
+  const VerifyResult result = verifyMembers(run);
+  bool removed = false;
+  for (const VerifyChange& change : result.changes) {
+    if (change.kind != VerifyChange::Kind::NotFound) continue;
+    showNotFound(console, change.record.name());
+    blankBelowBox(console);
+    removed = true;
+  }
+  if (removed) showVerifying(console);
+  if (!result.rosterEmpty) {
+    clearVerifying(console);
+    blankBelowBox(console);
+  }
   console.textBackground(kBlack);
   console.textColor(kWhite);
   console.clrScr();
+  return result;
 }
 
 // The line that ends a command's log, also shown after the transcript.
@@ -131,6 +152,14 @@ DailySummary summaryOf(const DailyEventResult& day) {
 RatioSummary summaryOf(const RatioCheckResult& check) {
   return RatioSummary{check.checked, check.raised, check.lowered, static_cast<int64_t>(check.removed.size()),
                       2 * static_cast<int64_t>(check.notices.size())};
+}
+
+std::string summaryOf(const VerifyResult& verified) {
+  int64_t renumbered = 0;
+  int64_t removed = 0;
+  for (const VerifyChange& change : verified.changes)
+    ++(change.kind == VerifyChange::Kind::Renumbered ? renumbered : removed);
+  return verifySummaryLine(renumbered, removed);
 }
 
 std::string summaryOf(const std::vector<LevelChange>& changes) {
@@ -208,7 +237,7 @@ void runSteps(RunContext& run, std::vector<std::string>& trailer) {
     clearToWhiteOnBlack(console);
     endCommand(run, trailer, enrolmentSummaryLine(parameter, static_cast<int64_t>(enrolled.size())));
   } else if (parameter == "/4") {
-    runVerifyPasses(run);
+    endCommand(run, trailer, summaryOf(runVerification(run)));
   } else if (parameter == "/3") {
     runEditor(run, trailer);
   } else if (parameter == "/5") {

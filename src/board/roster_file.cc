@@ -90,4 +90,17 @@ PackResult packRoster(Files& files, Console& console, std::string_view name, Pac
   return result;
 }
 
+void replaceRoster(Files& files, std::span<const MemberRecord> records) {
+  {
+    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Create);
+    for (size_t index = 0; index < records.size(); ++index)
+      backup.write(static_cast<int64_t>(index), records[index].bytes());
+    // Also an empty roster: its truncation must be on the disk before the
+    // exchange makes it members.dat.
+    backup.sync();
+    backup.close();
+  }
+  swapRosterAndBackup(files);
+}
+
 }  // namespace vossik

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -86,5 +87,12 @@ struct PackResult {
 // through m.dat (an existing m.dat stops the run).
 PackResult packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
                       EmptyRoster empty = EmptyRoster::EndsRun);
+
+// Puts `records` in place of the roster the way a pack does: members.bak is
+// created with them and flushed, then the two names are exchanged, so that
+// members.bak holds the roster as it was and members.dat exists at every
+// moment (elsewhere, as in packRoster, through m.dat). members.dat must not
+// be open. Throws RunError on failure.
+void replaceRoster(Files& files, std::span<const MemberRecord> records);
 
 }  // namespace vossik

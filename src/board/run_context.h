@@ -50,9 +50,6 @@ struct RunContext {
   // write the host user file.
   HostUserBackup hostBackup;
 
-  // Set by a "/4" pass that found every member.
-  bool verifyComplete = false;
-
   TemplateValues templateValues() const {
     return TemplateValues{runDateText, runTimeText, site.firstWarningDaysText, site.secondWarningDaysText};
   }

@@ -1,8 +1,8 @@
 #include "roster/verify_members.h"
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "board/change_log.h"
@@ -11,7 +11,7 @@
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
-#include "platform/run_error.h"
+#include "util/colours.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -33,68 +33,177 @@ UserNameList readUserNames(Files& files, const std::string& bbsDirectory) {
   return names;
 }
 
-void showRemoval(Console& console, const std::string& name) {
-  console.textBackground(0);
-  console.textColor(12);
-  console.gotoXY(33, 18);
-  console.write("Deleting member: ");
-  console.gotoXY(33, 19);
-  console.write(std::string(27, ' '));
-  console.textColor(139);
-  console.gotoXY(33, 19);
-  console.writeData(name);
-  console.textBackground(1);
+// Which roster positions are removed, counted below any position in
+// logarithmic time (a Fenwick tree), so that numbering members as the
+// shortened roster numbers them stays cheap however many are removed.
+class RemovedPositions {
+ public:
+  explicit RemovedPositions(size_t count) : tree_(count + 1, 0) {}
+  void add(size_t position) {
+    for (size_t i = position + 1; i < tree_.size(); i += i & (~i + 1)) ++tree_[i];
+  }
+  int64_t below(size_t position) const {
+    int64_t count = 0;
+    for (size_t i = position; i > 0; i -= i & (~i + 1)) count += tree_[i];
+    return count;
+  }
+
+ private:
+  std::vector<int64_t> tree_;
+};
+
+// The verification worked out in memory before a byte is written.
+struct Outcome {
+  VerifyResult result;
+  // Every record as last set: found members carry their new numbers.
+  std::vector<MemberRecord> written;
+  std::vector<MemberRecord> survivors;
+  // The roster as the last removal found it: the members before the last
+  // member not found renumbered, those after him as they were. Kept only
+  // when there were two removals or more; after one it is the file itself,
+  // renumbered in place.
+  std::vector<MemberRecord> beforeLastRemoval;
+  size_t removals = 0;
+  size_t lastNotFound = 0;  // roster position of the last member not found
+  // result.changes before this one are those of the roster before the last
+  // removal.
+  size_t lastRemovalChange = 0;
+};
+
+Outcome workOut(const std::vector<MemberRecord>& roster, const UserNameList& names) {
+  const size_t count = roster.size();
+  Outcome out;
+  out.written = roster;
+  std::vector<VerifyChange>& changes = out.result.changes;
+  // The positions of each name in capitals, in roster order.
+  std::unordered_map<std::string, std::vector<size_t>> namesakes;
+  for (size_t position = 0; position < count; ++position)
+    namesakes[upperCase(roster[position].name())].push_back(position);
+  // For each position, the removal that took it, counted from 1; 0 for a
+  // survivor.
+  std::vector<size_t> removedBy(count, 0);
+  RemovedPositions removed(count);
+
+  for (size_t position = 0; position < count; ++position) {
+    if (removedBy[position] != 0) continue;
+    MemberRecord& member = out.written[position];
+    const int64_t index = static_cast<int64_t>(position) - removed.below(position);
+    auto found = names.find(member.name());
+    if (found != names.end() && found->second <= kHighestMemberUserIndex) {
+      const int16_t before = member.userNumber();
+      member.setUserNumber(static_cast<int16_t>(found->second));
+      if (member.userNumber() != before)
+        changes.push_back(VerifyChange{VerifyChange::Kind::Renumbered, index, member, before});
+      continue;
+    }
+    // Every member of the name goes, in any letter case: those before him
+    // as renumbered, those after him as they were.
+    ++out.removals;
+    out.lastNotFound = position;
+    out.lastRemovalChange = changes.size();
+    const std::vector<size_t>& gone = namesakes[upperCase(member.name())];
+    for (size_t other : gone) {
+      VerifyChange::Kind kind =
+          other == position ? VerifyChange::Kind::NotFound : VerifyChange::Kind::SameName;
+      changes.push_back(VerifyChange{kind, static_cast<int64_t>(other) - removed.below(other),
+                                     out.written[other], 0, index});
+    }
+    for (size_t other : gone) {
+      removedBy[other] = out.removals;
+      removed.add(other);
+    }
+  }
+  if (out.removals == 0) out.lastRemovalChange = changes.size();
+
+  for (size_t position = 0; position < count; ++position) {
+    if (removedBy[position] == 0) out.survivors.push_back(out.written[position]);
+    bool inLastRoster = removedBy[position] == 0 || removedBy[position] == out.removals;
+    if (out.removals >= 2 && inLastRoster)
+      out.beforeLastRemoval.push_back(position < out.lastNotFound ? out.written[position] : roster[position]);
+  }
+  out.result.rosterEmpty = out.survivors.empty();
+  return out;
+}
+
+std::string logLine(const VerifyChange& change) {
+  const RemovedMember gone{change.index, change.record, PackCause::Name};
+  switch (change.kind) {
+    case VerifyChange::Kind::Renumbered:
+      return userNumberChangeLine(change.index, change.oldUserNumber, change.record.name(),
+                                  change.record.userNumber());
+    case VerifyChange::Kind::NotFound:
+      return removalLine(gone, RemovalReason::NotFound);
+    case VerifyChange::Kind::SameName:
+      break;
+  }
+  return removalLine(gone, RemovalReason::SameNameAsNotFound, change.notFoundIndex);
+}
+
+void logChanges(ChangeLog& log, const std::vector<VerifyChange>& changes, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) log.write(logLine(changes[i]));
 }
 
 }  // namespace
 
-void verifyMembers(RunContext& run) {
-  Console& console = run.console;
-  console.gotoXY(22, 11);
-  console.textColor(14);
-  console.write("Verifying Member Numbers, Please Wait");
-  console.textColor(15);
-
+VerifyResult verifyMembers(RunContext& run) {
+  showVerifying(run.console);
   const UserNameList names = readUserNames(run.files, run.site.bbsDirectory);
 
   RosterFile roster(run.files, OpenMode::Update);
-  if (roster.count() == 0) {
-    roster.close();
-    console.textBackground(0);
-    console.clrScr();
-    throw RunEnded(0);
-  }
-  for (int64_t index = 0; !roster.atEnd(); ++index) {
-    MemberRecord& member = roster.read(index);
-    auto found = names.find(member.name());
-    if (found != names.end() && found->second <= kHighestMemberUserIndex) {
-      // Written back even when unchanged, so the pass touches every record
-      // the same way.
-      const int16_t before = member.userNumber();
-      member.setUserNumber(static_cast<int16_t>(found->second));
-      roster.write(index);
-      if (before != member.userNumber())
-        run.log.write(userNumberChangeLine(index, before, member.name(), member.userNumber()));
-      continue;
+  std::vector<MemberRecord> records;
+  records.reserve(static_cast<size_t>(roster.count()));
+  for (int64_t index = 0; !roster.atEnd(); ++index) records.push_back(roster.read(index));
+  Outcome out = workOut(records, names);
+  const std::vector<VerifyChange>& changes = out.result.changes;
+
+  // First the roster as the last removal found it, then the survivors in
+  // its place, each swapped in whole: members.dat never holds anything
+  // else, and members.bak ends with the roster before the last removal.
+  if (out.removals <= 1) {
+    // Every member found before the first one missing (all of them, when
+    // none is) is written back in place, also when his number stays.
+    const size_t renumbered = out.removals == 0 ? records.size() : out.lastNotFound;
+    for (size_t position = 0; position < renumbered; ++position) {
+      roster.current() = out.written[position];
+      roster.write(static_cast<int64_t>(position));
     }
-    // Removing a member removes every member of his name, so the pass
-    // stops here and the caller starts the next one on the packed roster.
-    const std::string name = member.name();
     roster.close();
-    showRemoval(console, name);
-    PackResult packed = packRoster(run.files, console, name, PackMode::NameOnly);
-    if (packed.roster) packed.roster->close();
-    // Every record of the name goes, in any letter case.
-    for (const RemovedMember& gone : packed.removed)
-      run.log.write(removalLine(
-          gone, gone.index == index ? RemovalReason::NotFound : RemovalReason::SameNameAsNotFound, index));
-    return;
+  } else {
+    roster.close();
+    replaceRoster(run.files, out.beforeLastRemoval);
   }
-  roster.close();
-  console.textBackground(1);
+  logChanges(run.log, changes, 0, out.lastRemovalChange);
+  if (out.removals > 0) {
+    replaceRoster(run.files, out.survivors);
+    logChanges(run.log, changes, out.lastRemovalChange, changes.size());
+  }
+  return std::move(out.result);
+}
+
+void showVerifying(Console& console) {
+  console.gotoXY(22, 11);
+  console.textColor(kYellow);
+  console.write("Verifying Member Numbers, Please Wait");
+  console.textColor(kWhite);
+}
+
+void clearVerifying(Console& console) {
+  console.textBackground(kBlue);
   console.gotoXY(22, 11);
   console.write(std::string(40, ' '));
-  run.verifyComplete = true;
+}
+
+void showNotFound(Console& console, const std::string& name) {
+  console.textBackground(kBlack);
+  console.textColor(kLightRed);
+  console.gotoXY(33, 18);
+  console.write("Deleting member: ");
+  console.gotoXY(33, 19);
+  console.write(std::string(27, ' '));
+  console.textColor(kBlink + kLightCyan);
+  console.gotoXY(33, 19);
+  console.writeData(name);
+  console.textBackground(kBlue);
 }
 
 }  // namespace vossik

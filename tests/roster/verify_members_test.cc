@@ -65,7 +65,7 @@ TEST_F(VerifyMembersTest, FoundMembersTakeTheLowestIndexOfTheirNameAndKeepTheRes
       std::string::npos);
 }
 
-TEST_F(VerifyMembersTest, EachRemovalTakesEveryMemberOfTheNameAndAPassOfItsOwn) {
+TEST_F(VerifyMembersTest, EachRemovalTakesEveryMemberOfTheName) {
   board.writeUsers(std::vector<UserSpec>{{"Sysop"}, {"Ann Lee"}, {"Cy Dee"}});
   // "ANN LEE" changed letter case on the board: not found, and removing him
   // takes "Ann Lee" too, though she is found. Then "Bob Ray" goes with "bob ray".
@@ -76,7 +76,7 @@ TEST_F(VerifyMembersTest, EachRemovalTakesEveryMemberOfTheNameAndAPassOfItsOwn) 
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(rosterNames(), std::vector<std::string>{"Cy Dee"});
   EXPECT_EQ(rosterNames("members.bak"), (std::vector<std::string>{"Bob Ray", "bob ray", "Cy Dee"}));
-  EXPECT_EQ(passes(), 3);
+  EXPECT_EQ(passes(), 1);
   std::string log = board.dir.read("vossik.log");
   EXPECT_NE(log.find("removed member 1, user 2 ANN LEE from the roster: not found in the user file\n"),
             std::string::npos);
@@ -88,13 +88,13 @@ TEST_F(VerifyMembersTest, EachRemovalTakesEveryMemberOfTheNameAndAPassOfItsOwn) 
   EXPECT_NE(log.find("removed member 2, user 7 bob ray"), std::string::npos);
 }
 
-TEST_F(VerifyMembersTest, OnlyMemberNotFoundEndsQuietlyOnTheSecondPass) {
+TEST_F(VerifyMembersTest, OnlyMemberNotFoundEndsQuietly) {
   board.writeUsers(std::vector<UserSpec>{{"Sysop"}});
   board.writeRoster({TempBoard::member(3, "Gone Guy", 5)});
 
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(board.readRoster().empty());
-  EXPECT_EQ(passes(), 2);
+  EXPECT_EQ(passes(), 1);
   const Screen& s = fake->screen();
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(testing::rowTrimmed(s, row), "") << row;
   EXPECT_EQ(testing::backgroundAt(s, 1, 1), 0);
@@ -138,7 +138,7 @@ TEST_F(VerifyMembersTest, HostFileFailuresEndTheRunWithTheRosterUntouched) {
   }
 }
 
-// One pass on the start-up screen: where its messages stand, in which colours.
+// The messages on the start-up screen: where they stand, in which colours.
 TEST_F(VerifyMembersTest, PassMessages) {
   board.writeUsers(std::vector<UserSpec>{{"Sysop"}});
   board.writeRoster({TempBoard::member(0, "Sysop", 5), TempBoard::member(3, "Gone Guy", 5),
@@ -151,11 +151,17 @@ TEST_F(VerifyMembersTest, PassMessages) {
   console.textBackground(1);
   console.clrScr();
 
-  verifyMembers(context);
+  const VerifyResult result = verifyMembers(context);
   const Screen& s = fake->screen();
-  EXPECT_FALSE(context.verifyComplete);
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].kind, VerifyChange::Kind::NotFound);
+  EXPECT_EQ(result.changes[0].record.name(), "Gone Guy");
+  EXPECT_FALSE(result.rosterEmpty);
   EXPECT_EQ(rowText(s, 11, 22, 58), "Verifying Member Numbers, Please Wait");
   EXPECT_EQ(attrAt(s, 22, 11), attrOf(14, 1));
+  EXPECT_EQ(board.readRoster().size(), 2u);
+
+  showNotFound(console, result.changes[0].record.name());
   EXPECT_EQ(rowText(s, 18, 33, 49), "Deleting member: ");
   EXPECT_EQ(attrAt(s, 33, 18), attrOf(12, 0));
   EXPECT_EQ(rowText(s, 19, 33, 60), "Gone Guy" + std::string(19, ' ') + " ");
@@ -163,10 +169,9 @@ TEST_F(VerifyMembersTest, PassMessages) {
   EXPECT_EQ(attrAt(s, 59, 19), attrOf(12, 0));
   EXPECT_EQ(attrAt(s, 60, 19), attrOf(14, 1));
   EXPECT_EQ(s.textAttr(), attrOf(139, 1));
-  EXPECT_EQ(board.readRoster().size(), 2u);
 
-  verifyMembers(context);
-  EXPECT_TRUE(context.verifyComplete);
+  showVerifying(console);
+  clearVerifying(console);
   EXPECT_EQ(rowText(s, 11, 22, 61), std::string(40, ' '));
   EXPECT_EQ(attrAt(s, 22, 11), attrOf(15, 1));
 }
