@@ -311,8 +311,10 @@ class DailyFailures(BoardTest):
         self.run_day(3, "Runtime error 3 at open bbs/display/1.ANS.")
         # Counted down; the notices and the enrolment never came.
         self.assertEqual(self.read("members.dat"), make_board.member_record(0, "Ann Lee", 6))
-        self.assertTrue(self.read("vossik.log").decode().endswith(
-            "daily run-time error 3 at open bbs/display/1.ANS\n"))
+        log = self.read("vossik.log").decode()
+        self.assertTrue(log.endswith("daily run-time error 3 at open bbs/display/1.ANS\n"), log)
+        # No warning is logged for notice files that were never written.
+        self.assertNotIn("warning for", log)
 
     def test_host_user_file_too_short_for_a_member(self):
         self.make([("Ann Lee", 20), ("Bob Ray", 20)], [
