@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "platform/descriptor_write.h"
@@ -66,13 +67,24 @@ int syncDescriptor(int fd) {
   return 0;
 }
 
-int syncDirectoryOf(const std::string& path) {
+// Opens the directory holding `path` for reading, or returns -1 with errno
+// set.
+int openDirectoryOf(const std::string& path) {
   std::string directory = parentDirectory(path);
   int fd;
   do {
     fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
+  return fd;
+}
+
+int directoryOpenError() {
+  return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
+}
+
+int syncDirectoryOf(const std::string& path) {
+  int fd = openDirectoryOf(path);
+  if (fd < 0) return directoryOpenError();
   int error = syncDescriptor(fd);
   ::close(fd);
   return error;
@@ -256,6 +268,11 @@ void takeOwner(int fd, const struct stat& model, bool runningAsRoot) {
 class PosixFiles : public Files {
  public:
   explicit PosixFiles(std::string root) : resolver_(std::move(root)), runningAsRoot_(geteuid() == 0) {}
+  ~PosixFiles() override {
+    for (const auto& [device, fd] : fileSystems_) ::close(fd);
+  }
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
 
   bool fileMissing(std::string_view name) override {
     std::string path = resolver_.resolve(name);
@@ -309,6 +326,7 @@ class PosixFiles : public Files {
       ::close(fd);
       return kAccessDenied;
     }
+    if (mode != OpenMode::Read) noteFileSystem(info.st_dev, path);
     file = std::make_unique<PosixFile>(fd, mode);
     return 0;
   }
@@ -349,6 +367,27 @@ class PosixFiles : public Files {
 
   int syncDirectory(std::string_view name) override { return syncDirectoryOf(resolver_.resolve(name)); }
 
+  int syncFileSystem(std::string_view name) override {
+    const std::string path = resolver_.resolve(name);
+    struct stat directory;
+    if (stat(parentDirectory(path).c_str(), &directory) != 0) return directoryOpenError();
+    auto known = fileSystems_.find(directory.st_dev);
+    int fd = known != fileSystems_.end() ? known->second : openDirectoryOf(path);
+    if (fd < 0) return directoryOpenError();
+    // syncfs reports the write-back failures of the file system since its
+    // descriptor was opened: the one kept from before the run's first write
+    // there hears of every file the run wrote, also of one the system wrote
+    // back, and failed to, before the flush.
+    int error = 0;
+    while (syncfs(fd) != 0) {
+      if (errno == EINTR) continue;
+      error = dosErrorFromErrno(errno, true);
+      break;
+    }
+    if (known == fileSystems_.end()) ::close(fd);
+    return error;
+  }
+
   std::string hostPath(std::string_view name) override { return resolver_.resolve(name); }
 
  private:
@@ -363,6 +402,15 @@ class PosixFiles : public Files {
   static void giveDirectoryOwner(int fd, const std::string& path) {
     struct stat directory;
     if (stat(parentDirectory(path).c_str(), &directory) == 0) takeOwner(fd, directory, true);
+  }
+
+  // Keeps a descriptor of the file system `device` the first time a file
+  // there is opened to be written, for syncFileSystem. Where the directory
+  // cannot be opened, syncFileSystem opens it when it is called.
+  void noteFileSystem(dev_t device, const std::string& path) {
+    if (fileSystems_.count(device) != 0) return;
+    int fd = openDirectoryOf(path);
+    if (fd >= 0) fileSystems_.emplace(device, fd);
   }
 
   // Where the system refuses (a file system without permissions), the file
@@ -410,6 +458,7 @@ class PosixFiles : public Files {
 
   DosPathResolver resolver_;
   bool runningAsRoot_;
+  std::map<dev_t, int> fileSystems_;  // a directory descriptor per file system written
 };
 
 }  // namespace

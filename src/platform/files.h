@@ -74,6 +74,10 @@ class Files {
   // Flushes the directory holding `name` to stable storage, so that a
   // rename or a new file survives a power cut.
   virtual int syncDirectory(std::string_view name) = 0;
+  // Flushes everything written to the file system holding the directory of
+  // `name` (the data of every file, new names included) in one step: far
+  // cheaper than a flush per file for a batch of many small files.
+  virtual int syncFileSystem(std::string_view name) = 0;
   // The host path `name` resolves to, for messages and for tests.
   virtual std::string hostPath(std::string_view name) = 0;
 };

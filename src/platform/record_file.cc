@@ -55,13 +55,15 @@ void RecordFile::write(int64_t index, std::span<const uint8_t> record) {
 void RecordFile::sync() {
   if (!file_) fail(kFileNotOpen, "flush");
   if (int error = file_->sync()) fail(error, "flush");
+  written_ = false;
 }
 
 void RecordFile::close() {
   if (!file_) fail(kFileNotOpen, "close");
   std::unique_ptr<File> file = std::move(file_);
   // A failed flush is reported, but the file is closed all the same; a
-  // replacement is dropped instead, never put in place half flushed.
+  // replacement is dropped instead, never put in place half flushed. A file
+  // flushed since its last write is not flushed again.
   int error = written_ ? file->sync() : 0;
   if (error != 0 && mode_ == OpenMode::Replace) fail(error, "close");
   int closed = file->close();

@@ -47,7 +47,8 @@ class RecordFile {
   void write(int64_t index, std::span<const uint8_t> record);
   // Flushes the file to stable storage now; throws RunError "flush SHOWN".
   void sync();
-  // Flushes to stable storage when anything was written, then closes (a
+  // Flushes to stable storage when anything was written since the last
+  // flush, then closes (a
   // replacement: puts it in place, see OpenMode::Replace); throws
   // RunError "close SHOWN" (103 when already closed). Reads and writes after
   // it throw 103.

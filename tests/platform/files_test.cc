@@ -206,6 +206,8 @@ TEST_F(FilesTest, RenameRefusesAnExistingTarget) {
   EXPECT_EQ(files->rename("members.dat", "nodir\\x"), kPathNotFound);
   EXPECT_EQ(files->syncDirectory("members.dat"), 0);
   EXPECT_EQ(files->syncDirectory("nodir\\x"), kPathNotFound);
+  EXPECT_EQ(files->syncFileSystem("members.dat"), 0);
+  EXPECT_EQ(files->syncFileSystem("nodir\\x"), kPathNotFound);
 }
 
 TEST_F(FilesTest, ExchangeSwapsTwoNames) {

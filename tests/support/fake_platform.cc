@@ -152,6 +152,11 @@ int FailingFiles::syncDirectory(std::string_view name) {
   return inner_->syncDirectory(name);
 }
 
+int FailingFiles::syncFileSystem(std::string_view name) {
+  if (int e = check(FileCall::SyncFileSystem, name)) return e;
+  return inner_->syncFileSystem(name);
+}
+
 std::string FailingFiles::hostPath(std::string_view name) {
   return inner_->hostPath(name);
 }
