@@ -127,25 +127,55 @@ class PosixFile : public File {
   int writeAt(uint64_t offset, std::span<const uint8_t> bytes) override {
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Read) return kAccessDenied;
+    if (mode_ == OpenMode::Append) return append(bytes);
     // What the file is before the write, so that a write that fails
     // part-way can be undone: its size, and the bytes the write covers.
     struct stat info;
     if (fstat(fd_, &info) != 0) return dosErrorFromErrno(errno, true);
     const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
-    const uint64_t start = mode_ == OpenMode::Append ? oldSize : offset;
-    std::vector<uint8_t> covered(start < oldSize ? std::min<uint64_t>(bytes.size(), oldSize - start) : 0);
+    std::vector<uint8_t> covered(offset < oldSize ? std::min<uint64_t>(bytes.size(), oldSize - offset) : 0);
     size_t got = 0;
-    if (!readFully(fd_, start, covered, got)) return dosErrorFromErrno(errno, true);
+    if (!readFully(fd_, offset, covered, got)) return dosErrorFromErrno(errno, true);
     covered.resize(got);
 
     dirty_ = true;
     size_t done = 0;
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset), done);
+    if (failure == 0) return 0;
+    if (done > 0) undoWrite(offset, done, covered, oldSize);
+    return dosErrorFromErrno(failure, true);
+  }
+
+  // A write at the end of a file opened to append. It covers nothing, so
+  // only what it added is to be cut off should it fail part-way; the size
+  // is taken only then, which spares every write that succeeds a look at
+  // the file (a look at its times makes the next write store new ones).
+  int append(std::span<const uint8_t> bytes) {
+    dirty_ = true;
+    size_t done = 0;
     // pwrite on a file opened to append ignores the offset on Linux but
     // says nothing of it; write says what it does.
-    const off_t at = mode_ == OpenMode::Append ? -1 : static_cast<off_t>(offset);
-    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), at, done);
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), -1, done);
     if (failure == 0) return 0;
-    if (done > 0) undoWrite(start, done, covered, oldSize);
+    struct stat info;
+    if (done > 0 && fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) >= done) {
+      while (ftruncate(fd_, info.st_size - static_cast<off_t>(done)) != 0 && errno == EINTR) {
+      }
+    }
+    return dosErrorFromErrno(failure, true);
+  }
+
+  int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
+                  std::span<const uint8_t> previous) override {
+    if (mode_ == OpenMode::Append || previous.size() != bytes.size()) return writeAt(offset, bytes);
+    if (fd_ < 0) return kFileNotOpen;
+    if (mode_ == OpenMode::Read) return kAccessDenied;
+    dirty_ = true;
+    size_t done = 0;
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset), done);
+    if (failure == 0) return 0;
+    // The write lay inside the file, which it therefore never lengthened.
+    if (done > 0) undoWrite(offset, done, previous, offset + previous.size());
     return dosErrorFromErrno(failure, true);
   }
 
@@ -211,7 +241,7 @@ class PosixFile : public File {
   // `start`, after a write that took `done` bytes and then failed. Should
   // this fail too, there is nothing better to do: the write's error is what
   // the run reports.
-  void undoWrite(uint64_t start, size_t done, const std::vector<uint8_t>& covered, uint64_t oldSize) {
+  void undoWrite(uint64_t start, size_t done, std::span<const uint8_t> covered, uint64_t oldSize) {
     size_t restore = std::min(done, covered.size());
     for (size_t put = 0; put < restore;) {
       ssize_t n = pwrite(fd_, covered.data() + put, restore - put, static_cast<off_t>(start + put));

@@ -46,6 +46,15 @@ class File {
   // disk) is cut back to the old size and the bytes it overwrote are put
   // back.
   virtual int writeAt(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+  // writeAt for a caller that knows what it writes over: `previous`, of the
+  // same size as `bytes`, is what it read at `offset`, inside the file. A
+  // write that fails part-way puts `previous` back, so nothing needs to be
+  // read first. Files that gain nothing by it write as writeAt does.
+  virtual int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
+                          std::span<const uint8_t> previous) {
+    (void)previous;
+    return writeAt(offset, bytes);
+  }
   virtual int size(uint64_t& bytes) = 0;
   // Cuts the file to its first `bytes` bytes (not for a file opened to read).
   virtual int truncate(uint64_t bytes) = 0;

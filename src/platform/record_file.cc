@@ -35,6 +35,8 @@ std::vector<uint8_t> RecordFile::read(int64_t index) {
   // The file shrank under us: the record is no longer whole.
   if (got != recordSize_) fail(kDiskReadError, operation);
   position_ = index + 1;
+  lastIndex_ = index;
+  last_ = record;
   return record;
 }
 
@@ -46,7 +48,12 @@ void RecordFile::write(int64_t index, std::span<const uint8_t> record) {
   // records nobody wrote, which a file of records cannot seek to.
   if (index < 0 || index > count()) fail(kDiskReadError, operation);
   written_ = true;
-  if (int error = file_->writeAt(static_cast<uint64_t>(index) * recordSize_, record)) fail(error, operation);
+  const uint64_t offset = static_cast<uint64_t>(index) * recordSize_;
+  const int error =
+      index == lastIndex_ ? file_->overwriteAt(offset, record, last_) : file_->writeAt(offset, record);
+  if (error != 0) fail(error, operation);
+  lastIndex_ = index;
+  last_.assign(record.begin(), record.end());
   uint64_t end = static_cast<uint64_t>(index + 1) * recordSize_;
   if (end > size_) size_ = end;
   position_ = index + 1;

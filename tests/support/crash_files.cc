@@ -39,6 +39,12 @@ class CrashFile : public File {
     if (error == 0) owner_.recordWrite(content_, path_, offset, bytes, append_);
     return error;
   }
+  int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
+                  std::span<const uint8_t> previous) override {
+    int error = inner_->overwriteAt(offset, bytes, previous);
+    if (error == 0) owner_.recordWrite(content_, path_, offset, bytes, append_);
+    return error;
+  }
   int size(uint64_t& bytes) override { return inner_->size(bytes); }
   int truncate(uint64_t bytes) override {
     int error = inner_->truncate(bytes);

@@ -58,6 +58,12 @@ class FailingFile : public File {
     if (!inner_) return kFileNotOpen;
     return inner_->writeAt(offset, bytes);
   }
+  int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
+                  std::span<const uint8_t> previous) override {
+    if (int e = owner_.check(FileCall::Write, name_)) return e;
+    if (!inner_) return kFileNotOpen;
+    return inner_->overwriteAt(offset, bytes, previous);
+  }
   int size(uint64_t& bytes) override {
     if (int e = owner_.check(FileCall::Size, name_)) return e;
     if (!inner_) return kFileNotOpen;
