@@ -59,6 +59,19 @@ void RecordFile::write(int64_t index, std::span<const uint8_t> record) {
   position_ = index + 1;
 }
 
+void RecordFile::append(std::span<const uint8_t> records) {
+  if (records.size() % recordSize_ != 0)
+    throw std::invalid_argument("records of the wrong size for " + shownName_);
+  const int64_t index = count();
+  std::string operation = "write record " + std::to_string(index) + " of";
+  if (!file_) fail(kFileNotOpen, operation);
+  if (records.empty()) return;
+  written_ = true;
+  if (int error = file_->writeAt(static_cast<uint64_t>(index) * recordSize_, records)) fail(error, operation);
+  size_ = static_cast<uint64_t>(index) * recordSize_ + records.size();
+  position_ = count();
+}
+
 void RecordFile::sync() {
   if (!file_) fail(kFileNotOpen, "flush");
   if (int error = file_->sync()) fail(error, "flush");

@@ -48,6 +48,11 @@ class RecordFile {
   // write fails (101 for a disk error or a full disk), 100 for an index
   // beyond the count. The position becomes index + 1.
   void write(int64_t index, std::span<const uint8_t> record);
+  // Writes `records` (whole records, one after another) at count() in one
+  // call, replacing a partial last record, so that they reach the disk all
+  // together or not at all. Throws RunError "write record N of SHOWN" for
+  // the first of them, as write() does.
+  void append(std::span<const uint8_t> records);
   // Flushes the file to stable storage now; throws RunError "flush SHOWN".
   void sync();
   // Flushes to stable storage when anything was written since the last

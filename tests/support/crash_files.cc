@@ -335,4 +335,25 @@ void CrashStateFiles::materialize(const State& state, const std::string& directo
   }
 }
 
+std::optional<std::string> CrashStateFiles::contentIn(const State& state, const std::string& path) const {
+  auto found = state.files.find(path);
+  if (found != state.files.end()) return found->second;
+  const std::string host = root_ + "/" + path;
+  if (!std::filesystem::is_regular_file(host)) return std::nullopt;
+  return readHostFile(host);
+}
+
+bool holdsOnly(const std::optional<std::string>& file, size_t size, const std::set<std::string>& allowed) {
+  if (!file || file->size() % size != 0) return false;
+  for (size_t at = 0; at < file->size(); at += size)
+    if (allowed.count(file->substr(at, size)) == 0) return false;
+  return true;
+}
+
+std::set<std::string> recordSet(const std::string& bytes, size_t size) {
+  std::set<std::string> records;
+  for (size_t at = 0; at + size <= bytes.size(); at += size) records.insert(bytes.substr(at, size));
+  return records;
+}
+
 }  // namespace vossik::testing

@@ -62,6 +62,10 @@ class CrashStateFiles : public Files {
   // Puts the state in `directory`: a copy of the root as it is now, with
   // the state's files written in or removed.
   void materialize(const State& state, const std::string& directory) const;
+  // The content of `path` (below the root) in the state, or nothing when the
+  // name is not there: the state's own, else the file as it is now, which
+  // the run did not change.
+  std::optional<std::string> contentIn(const State& state, const std::string& path) const;
 
   bool fileMissing(std::string_view name) override;
   int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override;
@@ -108,5 +112,12 @@ class CrashStateFiles : public Files {
   std::vector<Change> changes_;
   std::vector<std::string> journalLines_;
 };
+
+// Whether `file` is there and made of whole records of `size` bytes, each
+// one of `allowed`.
+bool holdsOnly(const std::optional<std::string>& file, size_t size, const std::set<std::string>& allowed);
+// The records of `bytes`, `size` bytes each, as a set; a partial last one
+// is left out.
+std::set<std::string> recordSet(const std::string& bytes, size_t size);
 
 }  // namespace vossik::testing
