@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "board/notice_templates.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "support/board_cuts.h"
 #include "support/crash_files.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
@@ -194,17 +194,11 @@ TEST(DailyEvent, WithoutUsersBakOrTheLockTheDayRunsAsUsualAndWarnsOnce) {
 // The members of a roster file's records, by name.
 std::map<std::string, MemberRecord> membersByName(const std::string& roster) {
   std::map<std::string, MemberRecord> members;
-  for (size_t at = 0; at + kMemberRecordSize <= roster.size(); at += kMemberRecordSize) {
-    MemberRecord member(std::span(reinterpret_cast<const uint8_t*>(roster.data()) + at, kMemberRecordSize));
+  for (size_t i = 0; i < roster.size() / kMemberRecordSize; ++i) {
+    MemberRecord member = testing::memberRecordAt(roster, i);
     members.emplace(member.name(), member);
   }
   return members;
-}
-
-int hostLevel(const std::string& users, int index) {
-  const size_t at = static_cast<size_t>(index) * kHostUserRecordSize;
-  return HostUserRecord(std::span(reinterpret_cast<const uint8_t*>(users.data()) + at, kHostUserRecordSize))
-      .securityLevel();
 }
 
 // A power cut at any moment of the daily event leaves every file whole and
@@ -213,9 +207,9 @@ int hostLevel(const std::string& users, int index) {
 // event, run on what the cut left, finishes the work: the expired gone with
 // their levels dropped, every warning written once or, at worst, twice.
 TEST(DailyEvent, EveryCutLeavesWholeFilesThatTheNextDayFinishes) {
+  using testing::BoardCuts;
   using testing::CrashStateFiles;
-  using testing::holdsOnly;
-  using testing::recordSet;
+  using testing::hostLevelAt;
   using testing::TempDir;
   for (bool exchange : {true, false}) {
     const std::string variant = exchange ? "exchange" : "renames";
@@ -232,25 +226,15 @@ TEST(DailyEvent, EveryCutLeavesWholeFilesThatTheNextDayFinishes) {
     board.writeRoster({TempBoard::member(0, "Ann Lee", 7), TempBoard::member(1, "Bob Ray", 0, 20, 10),
                        TempBoard::member(2, "Cy Fox", 0, 30, 0), TempBoard::member(3, "Dee Dawn", 2),
                        TempBoard::member(4, "Eve Oak", 30), leftOver});
-    const std::string rosterBefore = board.dir.read("members.dat");
-    const std::string usersBefore = board.dir.read("bbs/mwork/users.dat");
+    BoardCuts versions(board);
 
     FakePlatform fake(board.root());
     CrashStateFiles crash(fake.files, board.root());
     if (!exchange) crash.refuseExchange();
     Platform platform{fake.console, fake.printer, fake.speaker, fake.clock, crash, {}, {}, ""};
     ASSERT_EQ(runProgram(platform, ""), 0) << variant;
-    const std::string usersAfter = board.dir.read("bbs/mwork/users.dat");
-    ASSERT_EQ(hostLevel(usersAfter, 1), 10);
-    // Every version of a roster record the run can leave.
-    std::set<std::string> rosterRecords = recordSet(rosterBefore, kMemberRecordSize);
-    for (const char* name : {"members.dat", "members.bak"})
-      rosterRecords.merge(recordSet(board.dir.read(name), kMemberRecordSize));
-    const std::set<std::string> userRecords = [&] {
-      std::set<std::string> records = recordSet(usersBefore, kHostUserRecordSize);
-      records.merge(recordSet(usersAfter, kHostUserRecordSize));
-      return records;
-    }();
+    ASSERT_EQ(hostLevelAt(board.dir.read("bbs/mwork/users.dat"), 1), 10);
+    versions.runDone(board);
     // The warnings: each member's two files, with the first day's text.
     FakePlatform nextDay(board.root());
     nextDay.clock.time.day = 23;
@@ -271,27 +255,18 @@ TEST(DailyEvent, EveryCutLeavesWholeFilesThatTheNextDayFinishes) {
     for (const CrashStateFiles::State& state : states) {
       const std::string cut =
           variant + ", after " + crash.journal()[state.operations - 1] + ", " + state.variant;
+      const bool present = versions.expectWhole(crash, state, exchange, cut);
       const std::optional<std::string> roster = crash.contentIn(state, "members.dat");
-      const std::optional<std::string> swapped = crash.contentIn(state, "m.dat");
-      // Without an exchange the old roster is under m.dat for a moment.
-      ASSERT_TRUE(roster || (!exchange && swapped)) << cut;
-      for (const auto& file : {roster ? roster : swapped, crash.contentIn(state, "members.bak")})
-        EXPECT_TRUE(!file || holdsOnly(file, kMemberRecordSize, rosterRecords)) << cut;
       const std::optional<std::string> users = crash.contentIn(state, "bbs/mwork/users.dat");
-      ASSERT_TRUE(users && users->size() == usersBefore.size()) << cut;
-      EXPECT_TRUE(holdsOnly(users, kHostUserRecordSize, userRecords)) << cut;
-      const std::optional<std::string> copy = crash.contentIn(state, "users.bak");
-      EXPECT_TRUE(!copy || copy == usersBefore) << cut;
       for (const Notice& n : notices) {
         const std::optional<std::string> text = crash.contentIn(state, std::string("bbs/display/") + n.file);
         EXPECT_TRUE(!text || text->empty() || text == templateText(fake, n.slot)) << cut << ": " << n.file;
       }
-      if (roster) {
+      if (present) {
         const std::map<std::string, MemberRecord> members = membersByName(*roster);
         // Bob's level is down before his mark can be on the disk.
-        auto bob = members.find("Bob Ray");
-        if (bob == members.end() || bob->second.deleteMark() != 0) {
-          EXPECT_EQ(hostLevel(*users, 1), 10) << cut;
+        if (!testing::holdsMember(*roster, "Bob Ray")) {
+          EXPECT_EQ(hostLevelAt(*users, 1), 10) << cut;
         }
         // A warning is on the disk before its member's day is counted down.
         for (const Notice& n : notices) {
@@ -301,7 +276,8 @@ TEST(DailyEvent, EveryCutLeavesWholeFilesThatTheNextDayFinishes) {
               << cut << ": " << n.file;
         }
       }
-      if (!roster || swapped) continue;  // the sysop renames m.dat back first
+      // Without members.dat the sysop renames m.dat back first.
+      if (!present || crash.contentIn(state, "m.dat")) continue;
 
       TempDir again;
       crash.materialize(state, again.path());
@@ -315,8 +291,8 @@ TEST(DailyEvent, EveryCutLeavesWholeFilesThatTheNextDayFinishes) {
       std::set<std::string> names;
       for (const auto& [name, member] : members) names.insert(name);
       EXPECT_EQ(names, (std::set<std::string>{"Ann Lee", "Cy Fox", "Dee Dawn", "Eve Oak", "Fay Elm"})) << cut;
-      EXPECT_EQ(hostLevel(again.read("bbs/mwork/users.dat"), 1), 10) << cut;
-      EXPECT_EQ(hostLevel(again.read("bbs/mwork/users.dat"), 2), 30) << cut;
+      EXPECT_EQ(hostLevelAt(again.read("bbs/mwork/users.dat"), 1), 10) << cut;
+      EXPECT_EQ(hostLevelAt(again.read("bbs/mwork/users.dat"), 2), 30) << cut;
       // Two days counted down, or one where the cut lost the first: never
       // a day too many.
       const std::map<std::string, std::set<int>> days = {

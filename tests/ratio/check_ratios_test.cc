@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "board/ratio_settings.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "support/board_cuts.h"
 #include "support/crash_files.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
@@ -546,36 +546,17 @@ TEST_F(CheckRatiosRun, AFailedWriteKeepsWhatWasDoneAndItsLogLine) {
                         }));
 }
 
-MemberRecord memberAt(const std::string& roster, size_t index) {
-  return MemberRecord(std::span(reinterpret_cast<const uint8_t*>(roster.data()) + index * kMemberRecordSize,
-                                kMemberRecordSize));
-}
-
-// Whether the roster holds an unmarked record of `name`.
-bool stillMember(const std::string& roster, const std::string& name) {
-  for (size_t i = 0; i < roster.size() / kMemberRecordSize; ++i) {
-    const MemberRecord member = memberAt(roster, i);
-    if (member.name() == name && member.deleteMark() == 0) return true;
-  }
-  return false;
-}
-
-int levelAt(const std::string& users, size_t index) {
-  return HostUserRecord(
-             std::span(reinterpret_cast<const uint8_t*>(users.data()) + index * kHostUserRecordSize,
-                       kHostUserRecordSize))
-      .securityLevel();
-}
-
 // A power cut at any moment of a check leaves every file whole and the
 // roster present, and a member marked or gone has his new level; the next
 // daily event, run on what the cut left, finishes without harm: the member
 // who expires that day is removed with his level dropped, and so is every
 // member the check marked.
 TEST(CheckRatiosCuts, EveryCutLeavesWholeFilesThatTheNextDailyEventTakesOn) {
+  using testing::BoardCuts;
   using testing::CrashStateFiles;
-  using testing::holdsOnly;
-  using testing::recordSet;
+  using testing::holdsMember;
+  using testing::hostLevelAt;
+  using testing::memberRecordAt;
   using testing::TempDir;
   for (bool exchange : {true, false}) {
     const std::string variant = exchange ? "exchange" : "renames";
@@ -600,8 +581,7 @@ TEST(CheckRatiosCuts, EveryCutLeavesWholeFilesThatTheNextDailyEventTakesOn) {
     board.writeUsers(users);
     board.writeRoster({TempBoard::member(0, "Ann Lee", 5), TempBoard::member(2, "Cy Fox", 5),
                        TempBoard::member(3, "Dee Dawn", 0, 20, 10)});
-    const std::string rosterBefore = board.dir.read("members.dat");
-    const std::string usersBefore = board.dir.read("bbs/mwork/users.dat");
+    BoardCuts versions(board);
     const std::string snapshotBefore = board.dir.read("Ratios.dat");
 
     FakePlatform fake(board.root());
@@ -610,13 +590,9 @@ TEST(CheckRatiosCuts, EveryCutLeavesWholeFilesThatTheNextDailyEventTakesOn) {
     Platform platform{fake.console, fake.printer, fake.speaker, fake.clock, crash, {}, {}, ""};
     ASSERT_EQ(runProgram(platform, "/5"), 0) << variant;
     const std::string usersAfter = board.dir.read("bbs/mwork/users.dat");
-    ASSERT_EQ(levelAt(usersAfter, 0), 25);
-    ASSERT_EQ(levelAt(usersAfter, 1), 15);
-    std::set<std::string> rosterRecords = recordSet(rosterBefore, kMemberRecordSize);
-    for (const char* name : {"members.dat", "members.bak"})
-      rosterRecords.merge(recordSet(board.dir.read(name), kMemberRecordSize));
-    std::set<std::string> userRecords = recordSet(usersBefore, kHostUserRecordSize);
-    userRecords.merge(recordSet(usersAfter, kHostUserRecordSize));
+    ASSERT_EQ(hostLevelAt(usersAfter, 0), 25);
+    ASSERT_EQ(hostLevelAt(usersAfter, 1), 15);
+    versions.runDone(board);
     const std::set<std::optional<std::string>> snapshots = {snapshotBefore, board.dir.read("Ratios.dat")};
     std::map<std::string, std::string> notices;  // path -> text
     for (const char* file : {"1.ANS", "1.BBS", "2.ANS", "2.BBS"})
@@ -627,26 +603,20 @@ TEST(CheckRatiosCuts, EveryCutLeavesWholeFilesThatTheNextDailyEventTakesOn) {
     for (const CrashStateFiles::State& state : states) {
       const std::string cut =
           variant + ", after " + crash.journal()[state.operations - 1] + ", " + state.variant;
+      const bool present = versions.expectWhole(crash, state, exchange, cut);
       const std::optional<std::string> roster = crash.contentIn(state, "members.dat");
-      const std::optional<std::string> swapped = crash.contentIn(state, "m.dat");
-      ASSERT_TRUE(roster || (!exchange && swapped)) << cut;
-      for (const auto& file : {roster ? roster : swapped, crash.contentIn(state, "members.bak")})
-        EXPECT_TRUE(!file || holdsOnly(file, kMemberRecordSize, rosterRecords)) << cut;
       const std::optional<std::string> hostUsers = crash.contentIn(state, "bbs/mwork/users.dat");
-      ASSERT_TRUE(hostUsers && hostUsers->size() == usersBefore.size()) << cut;
-      EXPECT_TRUE(holdsOnly(hostUsers, kHostUserRecordSize, userRecords)) << cut;
-      const std::optional<std::string> copy = crash.contentIn(state, "users.bak");
-      EXPECT_TRUE(!copy || copy == usersBefore) << cut;
       EXPECT_EQ(snapshots.count(crash.contentIn(state, "Ratios.dat")), 1u) << cut;
       for (const auto& [path, text] : notices) {
         const std::optional<std::string> got = crash.contentIn(state, path);
         EXPECT_TRUE(!got || got->empty() || got == text) << cut << ": " << path;
       }
       // Ann's new level is on the disk before her mark can be.
-      if (roster && !stillMember(*roster, "Ann Lee")) {
-        EXPECT_EQ(levelAt(*hostUsers, 0), 25) << cut;
+      if (present && !holdsMember(*roster, "Ann Lee")) {
+        EXPECT_EQ(hostLevelAt(*hostUsers, 0), 25) << cut;
       }
-      if (!roster || swapped) continue;  // the sysop renames m.dat back first
+      // Without members.dat the sysop renames m.dat back first.
+      if (!present || crash.contentIn(state, "m.dat")) continue;
 
       TempDir again;
       crash.materialize(state, again.path());
@@ -658,7 +628,7 @@ TEST(CheckRatiosCuts, EveryCutLeavesWholeFilesThatTheNextDailyEventTakesOn) {
       ASSERT_EQ(after.size() % kMemberRecordSize, 0u) << cut;
       std::set<std::string> names;
       for (size_t i = 0; i < after.size() / kMemberRecordSize; ++i) {
-        const MemberRecord member = memberAt(after, i);
+        const MemberRecord member = memberRecordAt(after, i);
         EXPECT_EQ(member.deleteMark(), 0) << cut << ": " << member.name();
         names.insert(member.name());
       }
@@ -666,8 +636,8 @@ TEST(CheckRatiosCuts, EveryCutLeavesWholeFilesThatTheNextDailyEventTakesOn) {
       // reached the disk.
       EXPECT_EQ(names.count("Dee Dawn"), 0u) << cut;
       EXPECT_EQ(names.count("Cy Fox"), 1u) << cut;
-      EXPECT_EQ(names.count("Ann Lee"), stillMember(*roster, "Ann Lee") ? 1u : 0u) << cut;
-      EXPECT_EQ(levelAt(again.read("bbs/mwork/users.dat"), 3), 10) << cut;
+      EXPECT_EQ(names.count("Ann Lee"), holdsMember(*roster, "Ann Lee") ? 1u : 0u) << cut;
+      EXPECT_EQ(hostLevelAt(again.read("bbs/mwork/users.dat"), 3), 10) << cut;
     }
   }
 }

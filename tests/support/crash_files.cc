@@ -343,17 +343,4 @@ std::optional<std::string> CrashStateFiles::contentIn(const State& state, const 
   return readHostFile(host);
 }
 
-bool holdsOnly(const std::optional<std::string>& file, size_t size, const std::set<std::string>& allowed) {
-  if (!file || file->size() % size != 0) return false;
-  for (size_t at = 0; at < file->size(); at += size)
-    if (allowed.count(file->substr(at, size)) == 0) return false;
-  return true;
-}
-
-std::set<std::string> recordSet(const std::string& bytes, size_t size) {
-  std::set<std::string> records;
-  for (size_t at = 0; at + size <= bytes.size(); at += size) records.insert(bytes.substr(at, size));
-  return records;
-}
-
 }  // namespace vossik::testing

@@ -113,11 +113,4 @@ class CrashStateFiles : public Files {
   std::vector<std::string> journalLines_;
 };
 
-// Whether `file` is there and made of whole records of `size` bytes, each
-// one of `allowed`.
-bool holdsOnly(const std::optional<std::string>& file, size_t size, const std::set<std::string>& allowed);
-// The records of `bytes`, `size` bytes each, as a set; a partial last one
-// is left out.
-std::set<std::string> recordSet(const std::string& bytes, size_t size);
-
 }  // namespace vossik::testing
