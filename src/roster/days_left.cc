@@ -34,10 +34,10 @@ bool recordWarnings(RunContext& run, size_t slot, const MemberEntry& member) {
 // Ends the membership of the `expiring` members, in roster order: each gets
 // the expiry in his slot (it replaces a warning of 0 days) and, when his
 // drop-to level is above 0, that level in the host user file, opened once
-// for them all and flushed once they are all set. Returns how many were
-// done, all of them unless a failure stopped it, which is kept in
-// `failure`: the members before it have their levels set all the same,
-// since each member's change is logged as it is made.
+// for them all and flushed once they are all set; each is logged as his
+// level is set. Returns how many were done: all of them, unless a failed
+// file operation stopped the walk at one. That failure is kept in
+// `failure`, and the members before him keep their levels, flushed too.
 size_t dropExpiredLevels(RunContext& run, const std::vector<size_t>& expiring, CountdownResult& result,
                          std::optional<RunError>& failure) {
   const MemberTable& table = *run.memberTable;
