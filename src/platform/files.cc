@@ -147,9 +147,11 @@ class PosixFile : public File {
   }
 
   // A write at the end of a file opened to append. It covers nothing, so
-  // only what it added is to be cut off should it fail part-way; the size
-  // is taken only then, which spares every write that succeeds a look at
-  // the file (a look at its times makes the next write store new ones).
+  // only what it added is to be cut off should it fail part-way, and the
+  // size is taken only then. A write that succeeds is spared a look at the
+  // file: where the system keeps file times finely, a look at them makes
+  // the next write store new ones, an update of the file's inode for every
+  // line of the log.
   int append(std::span<const uint8_t> bytes) {
     dirty_ = true;
     size_t done = 0;
