@@ -235,10 +235,11 @@ TEST(DailyEvent, EveryCutLeavesWholeFilesThatTheNextDayFinishes) {
     ASSERT_EQ(runProgram(platform, ""), 0) << variant;
     ASSERT_EQ(hostLevelAt(board.dir.read("bbs/mwork/users.dat"), 1), 10);
     versions.runDone(board);
-    // The warnings: each member's two files, with the first day's text.
+    // The next day, when the event runs again on each state.
     FakePlatform nextDay(board.root());
     nextDay.clock.time.day = 23;
     nextDay.clock.time.weekday = 3;
+    // The warnings: each member's two files, each with its day's text.
     struct Notice {
       const char* member;
       int warnedDays;  // today's days left, which the warning is for
