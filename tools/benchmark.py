@@ -26,10 +26,14 @@ by this script on a copy of the board as it was before the run: reading
 every file of the board once, writing each changed byte once (a write per
 run of changed bytes; new files whole), creating the same notice files, and
 one flush (fsync) per file written. Where the run created files, a second
-floor makes them durable with one syncfs instead of one fsync each.
+floor makes them durable with one syncfs instead of one fsync each. The
+daily event and "/2" also wait half a second after their search for new
+members, so that the sysop can read the result; no disk work shortens that
+wait, so it is printed beside the floors and counted in both ratios.
 
-Printed per case: the run's wall time, the floor, their ratio, the syncfs
-floor, and microseconds per host user. A second table gives the
+Printed per case: the run's wall time, the floor, the wait, the run as a
+multiple of floor and wait, the syncfs floor and the run as a multiple of
+it and the wait, and microseconds per host user. A second table gives the
 microseconds per user at each size and their growth from the smallest to
 the largest board; a command linear in the size of the files keeps it near
 1. Build with -DCMAKE_BUILD_TYPE=Release for figures to quote."""
@@ -51,6 +55,7 @@ import make_board  # noqa: E402
 HOST = make_board.HOST_RECORD_SIZE
 MEMBER = make_board.MEMBER_RECORD_SIZE
 FIRST_WARNING = 7  # members.cfg line 4 of the board maker's boards
+NEW_MEMBERS_WAIT = 0.5  # after the search for new members, so the result can be read
 
 # Every user examined and raised by one: one message and no calls pass the
 # message test for raising, and fail none.
@@ -119,20 +124,21 @@ def nothing(board, binary):
     pass
 
 
-# (name, setup on the copied board, parameter, keys typed)
+# (name, setup on the copied board, parameter, keys typed, seconds the run
+# waits on purpose)
 CASES = [
-    ("/1", without_roster, "/1", b""),
-    ("daily", nothing, "", b""),
-    ("/2", nothing, "/2", b""),
-    ("/4", nothing, "/4", b""),
-    ("/4, 10% not found", lose_members(10), "/4", b""),
-    ("/4, 50% not found", lose_members(2), "/4", b""),
-    ("/5 create", without_ratios_snapshot, "/5", b""),
-    ("/5", with_ratios_snapshot, "/5", b""),
-    ("/5, all changed", everyone_changes, "/5", b""),
-    ("/7", nothing, "/7", b"Y"),
-    ("daily, all expire", set_days_left(0), "", b""),
-    ("daily, all warned", set_days_left(FIRST_WARNING), "", b""),
+    ("/1", without_roster, "/1", b"", 0),
+    ("daily", nothing, "", b"", NEW_MEMBERS_WAIT),
+    ("/2", nothing, "/2", b"", NEW_MEMBERS_WAIT),
+    ("/4", nothing, "/4", b"", 0),
+    ("/4, 10% not found", lose_members(10), "/4", b"", 0),
+    ("/4, 50% not found", lose_members(2), "/4", b"", 0),
+    ("/5 create", without_ratios_snapshot, "/5", b"", 0),
+    ("/5", with_ratios_snapshot, "/5", b"", 0),
+    ("/5, all changed", everyone_changes, "/5", b"", 0),
+    ("/7", nothing, "/7", b"Y", 0),
+    ("daily, all expire", set_days_left(0), "", b"", NEW_MEMBERS_WAIT),
+    ("daily, all warned", set_days_left(FIRST_WARNING), "", b"", NEW_MEMBERS_WAIT),
 ]
 
 
@@ -261,7 +267,7 @@ def restore(files, directory):
 
 
 def measure_case(binary, base, scratch, case, repeat):
-    name, setup, parameter, keys = case
+    name, setup, parameter, keys, _ = case
     board = os.path.join(scratch, "board")
     floor_dir = os.path.join(scratch, "floor")
     runs, floors, syncfs_floors = [], [], []
@@ -307,15 +313,21 @@ def main():
             run(binary, base, "/1")
             members = os.path.getsize(os.path.join(base, "members.dat")) // MEMBER
             print("%d users, %d members" % (size, members))
-            print("%-20s %9s %9s %7s %12s %9s" % ("case", "run s", "floor s", "x floor", "syncfs fl. s", "us/user"))
+            print("%-20s %8s %8s %6s %8s %12s %9s %8s" % (
+                "case", "run s", "floor s", "wait s", "x floor", "syncfs fl. s", "x syncfs", "us/user"))
             figures = {}
             for case in chosen:
                 seconds, floor, syncfs_floor, summary = measure_case(binary, base, scratch, case, args.repeat)
+                wait = case[4]
                 figures[case[0]] = seconds
                 per_user.setdefault(case[0], {})[size] = seconds * 1e6 / size
-                print("%-20s %9.3f %9.3f %7.1f %12s %9.1f" % (
-                    case[0], seconds, floor, seconds / floor if floor > 0 else float("inf"),
-                    "%.3f" % syncfs_floor if syncfs_floor is not None else "-", seconds * 1e6 / size))
+
+                def ratio(bound):
+                    return "%.1f" % (seconds / (bound + wait)) if bound + wait > 0 else "inf"
+                print("%-20s %8.3f %8.3f %6.1f %8s %12s %9s %8.1f" % (
+                    case[0], seconds, floor, wait, ratio(floor),
+                    "%.3f" % syncfs_floor if syncfs_floor is not None else "-",
+                    ratio(syncfs_floor) if syncfs_floor is not None else "-", seconds * 1e6 / size))
                 if args.verbose:
                     print("%20s floor: %s" % ("", summary))
                 sys.stdout.flush()

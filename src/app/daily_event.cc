@@ -18,9 +18,21 @@ DailyEventResult runDailyEvent(RunContext& run) {
   }
   // The countdown and its notices come before the new members are looked
   // for, so a member enrolled today is neither counted down nor warned.
-  result.countdown = updateDaysLeft(run);
-  result.notices =
-      writeNoticeFiles(console, run.files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
+  //
+  // The notice files go to the disk, flushed, before any day is counted
+  // down: a power cut between the two then leaves at worst a warning that
+  // the next day's event writes a second time, never a day counted down
+  // without its warning. Everything else keeps the order of the day: the
+  // files are shown and logged after the pack, and a notice that cannot be
+  // written ends the run only after the countdown and the pack, as it would
+  // had it been written there.
+  NoticeFilesWritten notices;
+  result.countdown = updateDaysLeft(run, [&] {
+    notices = writeNoticeFilesToDisk(run.files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
+  });
+  showNoticeFiles(console, notices.written);
+  if (notices.failure) throw *notices.failure;
+  result.notices = std::move(notices.written);
   logMemberWarnings(run, result.notices);
   console.textColor(kWhite);
   console.textBackground(kBlack);

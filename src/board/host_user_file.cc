@@ -39,6 +39,14 @@ void HostUserFile::write(int64_t index, const HostUserRecord& record) {
   file_.write(index, record.bytes());
 }
 
+int HostUserFile::setSecurityLevel(int64_t index, int level) {
+  HostUserRecord record = read(index);
+  const int before = record.securityLevel();
+  record.setSecurityLevel(static_cast<int16_t>(level));
+  write(index, record);
+  return before;
+}
+
 void sweepHostUsers(HostUserFile& file,
                     const std::function<void(int64_t index, HostUserRecord& record)>& visit) {
   for (int64_t index = 0;; ++index) {
@@ -85,17 +93,6 @@ int64_t resetAllActivityCounters(Files& files, HostUserBackup* backup) {
         record.setMessagesPosted(0);
       },
       backup);
-}
-
-int setHostSecurityLevel(Files& files, const std::string& bbsDirectory, int64_t userIndex, int level,
-                         HostUserBackup* backup) {
-  HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
-  HostUserRecord record = users.read(userIndex);
-  const int before = record.securityLevel();
-  record.setSecurityLevel(static_cast<int16_t>(level));
-  users.write(userIndex, record);
-  users.close();
-  return before;
 }
 
 }  // namespace vossik

@@ -55,6 +55,10 @@ class HostUserFile {
   bool atEnd() const { return file_.atEndOfBytes(); }
   HostUserRecord read(int64_t index);
   void write(int64_t index, const HostUserRecord& record);
+  // Sets user `index`'s security level, every other byte of his record as
+  // read, and returns the level he had.
+  int setSecurityLevel(int64_t index, int level);
+  // Flushes what was written and closes.
   void close() { file_.close(); }
 
  private:
@@ -77,11 +81,5 @@ int64_t rewriteAllHostUsers(Files& files, const std::function<void(HostUserRecor
 int64_t changeAllSecurityLevels(Files& files, int oldLevel, int newLevel, HostUserBackup* backup = nullptr);
 // Every record's six activity counters become 0; levels stay.
 int64_t resetAllActivityCounters(Files& files, HostUserBackup* backup = nullptr);
-
-// Sets user `userIndex`'s security level in bbsDirectory + "\mwork\users.dat",
-// opening and closing the file for the one record, and returns the level he
-// had. Throws RunError on failure.
-int setHostSecurityLevel(Files& files, const std::string& bbsDirectory, int64_t userIndex, int level,
-                         HostUserBackup* backup = nullptr);
 
 }  // namespace vossik

@@ -3,6 +3,7 @@
 #include "board/notice_templates.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "util/colours.h"
 #include "util/file_presence.h"
@@ -56,47 +57,74 @@ void recordNotice(NoticeSlotTable& slots, size_t slot, int userNumber, NoticeKin
   slots.set(slot, NoticeSlot{kind, ansNoticeName(userNumber), kind, bbsNoticeName(userNumber)});
 }
 
-std::vector<WrittenNotice> writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
-                                            const NoticeSlotTable& slots, const NoticeTemplates& templates) {
-  std::vector<WrittenNotice> written;
+NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDirectory,
+                                          const NoticeSlotTable& slots, const NoticeTemplates& templates) {
+  NoticeFilesWritten result;
+  const std::string displayDirectory = bbsDirectory + "\\display\\";
+  try {
+    for (size_t index = 0; index < slots.size(); ++index) {
+      const NoticeSlot& entry = slots.at(index);
+      if (!isWritten(entry.ansKind)) continue;
+      const std::string ansPath = displayDirectory + entry.ansName;
+      const std::string bbsPath = displayDirectory + entry.bbsName;
+      // The ANSI file decides for both: when it is missing both are made
+      // afresh, otherwise both are appended to. The board deletes the one of
+      // the pair it has shown, so a plain file missing beside its ANSI file
+      // is made afresh alone. Both are opened before either is written, so a
+      // plain file that cannot be opened leaves the ANSI file as it was
+      // rather than one notice ahead of its plain twin.
+      const bool fresh = fileMissing(files, ansPath);
+      TextWriter ans(files, ansPath, shownName(ansPath),
+                     fresh ? TextWriter::Mode::Create : TextWriter::Mode::Append);
+      TextWriter bbs(
+          files, bbsPath, shownName(bbsPath),
+          fresh || fileMissing(files, bbsPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append);
+      // Flushed together below: one flush for the lot costs what one file's
+      // flush costs, where a flush each made a large board's day take
+      // minutes on a spinning disk.
+      writeTemplate(ans, templates.slot(entry.ansKind == NoticeKind::First ? 1 : 3));
+      ans.closeUnflushed();
+      writeTemplate(bbs, templates.slot(entry.bbsKind == NoticeKind::First ? 2 : 4));
+      bbs.closeUnflushed();
+      // Named as they stand in the directory: an existing file keeps its own
+      // spelling.
+      result.written.push_back(WrittenNotice{index, entry.ansKind, storedName(files, ansPath),
+                                             storedName(files, bbsPath), ansPath, bbsPath});
+    }
+  } catch (const RunError& error) {
+    result.failure = error;
+  }
+  if (result.written.empty()) return result;
+  // The notices are durable before anyone is told they exist. After a
+  // failure the flush is made all the same, and the failure is what the run
+  // reports.
+  const int flushed = files.syncFileSystem(result.written.back().ansPath);
+  if (flushed != 0 && !result.failure)
+    result.failure = RunError(flushed, "flush the notice files in " + shownName(bbsDirectory + "\\display"));
+  return result;
+}
+
+void showNoticeFiles(Console& console, const std::vector<WrittenNotice>& written) {
   console.gotoXY(kLabelColumn, kAnsRow);
   console.write("Creating File: ");
   console.gotoXY(kLabelColumn, kBbsRow);
   console.write("Creating File: ");
-  const std::string displayDirectory = bbsDirectory + "\\display\\";
-  for (size_t index = 0; index < slots.size(); ++index) {
-    const NoticeSlot& entry = slots.at(index);
-    if (!isWritten(entry.ansKind)) continue;
-    const std::string ansPath = displayDirectory + entry.ansName;
-    const std::string bbsPath = displayDirectory + entry.bbsName;
-    // The ANSI file decides for both: when it is missing both are made
-    // afresh, otherwise both are appended to. The board deletes the one of
-    // the pair it has shown, so a plain file missing beside its ANSI file
-    // is made afresh alone. Both are opened before either is written, so a
-    // plain file that cannot be opened leaves the ANSI file as it was
-    // rather than one notice ahead of its plain twin.
-    const bool fresh = fileMissing(files, ansPath);
-    TextWriter ans(files, ansPath, shownName(ansPath),
-                   fresh ? TextWriter::Mode::Create : TextWriter::Mode::Append);
-    TextWriter bbs(
-        files, bbsPath, shownName(bbsPath),
-        fresh || fileMissing(files, bbsPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append);
-    writeTemplate(ans, templates.slot(entry.ansKind == NoticeKind::First ? 1 : 3));
-    ans.close();
-    writeTemplate(bbs, templates.slot(entry.bbsKind == NoticeKind::First ? 2 : 4));
-    bbs.close();
+  for (const WrittenNotice& notice : written) {
     console.textColor(kYellow);
     console.gotoXY(kPathColumn, kAnsRow);
-    console.writeData(upperCase(ansPath));
+    console.writeData(upperCase(notice.ansPath));
     console.gotoXY(kPathColumn, kBbsRow);
-    console.writeData(upperCase(bbsPath));
+    console.writeData(upperCase(notice.bbsPath));
     console.textColor(kWhite);
-    // Named as they stand in the directory: an existing file keeps its own
-    // spelling.
-    written.push_back(
-        WrittenNotice{index, entry.ansKind, storedName(files, ansPath), storedName(files, bbsPath)});
   }
-  return written;
+}
+
+std::vector<WrittenNotice> writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
+                                            const NoticeSlotTable& slots, const NoticeTemplates& templates) {
+  NoticeFilesWritten result = writeNoticeFilesToDisk(files, bbsDirectory, slots, templates);
+  showNoticeFiles(console, result.written);
+  if (result.failure) throw *result.failure;
+  return std::move(result.written);
 }
 
 }  // namespace vossik

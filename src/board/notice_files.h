@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/run_error.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -55,25 +57,46 @@ std::string bbsNoticeName(int userNumber);
 // Records `kind` for `slot`, with the file names ansNoticeName(userNumber)
 // and bbsNoticeName(userNumber), replacing what the slot held. The security
 // change that goes with an expired membership is the caller's
-// (setHostSecurityLevel).
+// (HostUserFile::setSecurityLevel).
 void recordNotice(NoticeSlotTable& slots, size_t slot, int userNumber, NoticeKind kind);
 
-// The two files of one notice, as written, named as they stand in the
-// display directory.
+// The two files of one notice, as written: named as they stand in the
+// display directory, and by the paths they were written under.
 struct WrittenNotice {
   size_t slot;
   NoticeKind kind;  // First or Second
   std::string ansName;
   std::string bbsName;
+  std::string ansPath;
+  std::string bbsPath;
+};
+
+// What writing a command's notice files did: the notices written, in order,
+// and the failed file operation that stopped the writing, if one did.
+struct NoticeFilesWritten {
+  std::vector<WrittenNotice> written;
+  std::optional<RunError> failure;
 };
 
 // Writes, for every slot of kind First or Second in ascending order, the
-// ANSI and the plain notice file into bbsDirectory + "\display\", and shows
-// the paths on the console. When the ANSI file is missing both are created;
-// otherwise both are appended to as DOS text (over a Ctrl-Z at the end), and
-// a missing plain file is created. A file of either name in another letter
-// case is used as it is. Returns the notices written, in that order. Throws
-// RunError on a failed file operation.
+// ANSI and the plain notice file into bbsDirectory + "\display\", and then
+// makes them all durable with one flush of the display directory's file
+// system. When the ANSI file is missing both are created; otherwise both
+// are appended to as DOS text (over a Ctrl-Z at the end), and a missing
+// plain file is created. A file of either name in another letter case is
+// used as it is. A failed file operation stops the writing and is kept in
+// `failure`; the notices written before it are flushed as far as they can
+// be. Nothing is shown.
+NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDirectory,
+                                          const NoticeSlotTable& slots, const NoticeTemplates& templates);
+
+// Shows the two "Creating File: " labels, then each notice's two paths in
+// capitals in turn, as the files were written.
+void showNoticeFiles(Console& console, const std::vector<WrittenNotice>& written);
+
+// writeNoticeFilesToDisk, then showNoticeFiles; returns the notices written,
+// or throws the RunError that stopped the writing once the notices written
+// before it are shown.
 std::vector<WrittenNotice> writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
                                             const NoticeSlotTable& slots, const NoticeTemplates& templates);
 

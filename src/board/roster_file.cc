@@ -19,6 +19,14 @@ void RosterFile::write(int64_t index) {
   file_.write(index, current_.bytes());
 }
 
+void RosterFile::append(std::span<const MemberRecord> records) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(records.size() * kMemberRecordSize);
+  for (const MemberRecord& record : records)
+    bytes.insert(bytes.end(), record.bytes().begin(), record.bytes().end());
+  file_.append(bytes);
+}
+
 namespace {
 
 void check(int error, const std::string& place) {

@@ -46,8 +46,8 @@ struct RunContext {
   // Every change of the run, one line each, in vossik.log.
   ChangeLog log;
   // users.bak, taken before the run first changes the host user file; pass
-  // it to every HostUserFile, bulk rewrite or setHostSecurityLevel that may
-  // write the host user file.
+  // it to every HostUserFile or bulk rewrite that may write the host user
+  // file.
   HostUserBackup hostBackup;
 
   TemplateValues templateValues() const {

@@ -217,6 +217,9 @@ class DryRunFiles : public Files {
     return stat(directory.c_str(), &info) == 0 ? 0 : kPathNotFound;
   }
 
+  // Nothing the dry run writes reaches a disk.
+  int syncFileSystem(std::string_view) override { return 0; }
+
   std::string hostPath(std::string_view name) override { return real_.hostPath(name); }
 
  private:

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "platform/descriptor_write.h"
@@ -66,13 +67,24 @@ int syncDescriptor(int fd) {
   return 0;
 }
 
-int syncDirectoryOf(const std::string& path) {
+// Opens the directory holding `path` for reading, or returns -1 with errno
+// set.
+int openDirectoryOf(const std::string& path) {
   std::string directory = parentDirectory(path);
   int fd;
   do {
     fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
+  return fd;
+}
+
+int directoryOpenError() {
+  return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
+}
+
+int syncDirectoryOf(const std::string& path) {
+  int fd = openDirectoryOf(path);
+  if (fd < 0) return directoryOpenError();
   int error = syncDescriptor(fd);
   ::close(fd);
   return error;
@@ -115,25 +127,57 @@ class PosixFile : public File {
   int writeAt(uint64_t offset, std::span<const uint8_t> bytes) override {
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Read) return kAccessDenied;
+    if (mode_ == OpenMode::Append) return append(bytes);
     // What the file is before the write, so that a write that fails
     // part-way can be undone: its size, and the bytes the write covers.
     struct stat info;
     if (fstat(fd_, &info) != 0) return dosErrorFromErrno(errno, true);
     const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
-    const uint64_t start = mode_ == OpenMode::Append ? oldSize : offset;
-    std::vector<uint8_t> covered(start < oldSize ? std::min<uint64_t>(bytes.size(), oldSize - start) : 0);
+    std::vector<uint8_t> covered(offset < oldSize ? std::min<uint64_t>(bytes.size(), oldSize - offset) : 0);
     size_t got = 0;
-    if (!readFully(fd_, start, covered, got)) return dosErrorFromErrno(errno, true);
+    if (!readFully(fd_, offset, covered, got)) return dosErrorFromErrno(errno, true);
     covered.resize(got);
 
     dirty_ = true;
     size_t done = 0;
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset), done);
+    if (failure == 0) return 0;
+    if (done > 0) undoWrite(offset, done, covered, oldSize);
+    return dosErrorFromErrno(failure, true);
+  }
+
+  // A write at the end of a file opened to append. It covers nothing, so
+  // only what it added is to be cut off should it fail part-way, and the
+  // size is taken only then. A write that succeeds is spared a look at the
+  // file: where the system keeps file times finely, a look at them makes
+  // the next write store new ones, an update of the file's inode for every
+  // line of the log.
+  int append(std::span<const uint8_t> bytes) {
+    dirty_ = true;
+    size_t done = 0;
     // pwrite on a file opened to append ignores the offset on Linux but
     // says nothing of it; write says what it does.
-    const off_t at = mode_ == OpenMode::Append ? -1 : static_cast<off_t>(offset);
-    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), at, done);
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), -1, done);
     if (failure == 0) return 0;
-    if (done > 0) undoWrite(start, done, covered, oldSize);
+    struct stat info;
+    if (done > 0 && fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) >= done) {
+      while (ftruncate(fd_, info.st_size - static_cast<off_t>(done)) != 0 && errno == EINTR) {
+      }
+    }
+    return dosErrorFromErrno(failure, true);
+  }
+
+  int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
+                  std::span<const uint8_t> previous) override {
+    if (mode_ == OpenMode::Append || previous.size() != bytes.size()) return writeAt(offset, bytes);
+    if (fd_ < 0) return kFileNotOpen;
+    if (mode_ == OpenMode::Read) return kAccessDenied;
+    dirty_ = true;
+    size_t done = 0;
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset), done);
+    if (failure == 0) return 0;
+    // The write lay inside the file, which it therefore never lengthened.
+    if (done > 0) undoWrite(offset, done, previous, offset + previous.size());
     return dosErrorFromErrno(failure, true);
   }
 
@@ -199,7 +243,7 @@ class PosixFile : public File {
   // `start`, after a write that took `done` bytes and then failed. Should
   // this fail too, there is nothing better to do: the write's error is what
   // the run reports.
-  void undoWrite(uint64_t start, size_t done, const std::vector<uint8_t>& covered, uint64_t oldSize) {
+  void undoWrite(uint64_t start, size_t done, std::span<const uint8_t> covered, uint64_t oldSize) {
     size_t restore = std::min(done, covered.size());
     for (size_t put = 0; put < restore;) {
       ssize_t n = pwrite(fd_, covered.data() + put, restore - put, static_cast<off_t>(start + put));
@@ -256,6 +300,11 @@ void takeOwner(int fd, const struct stat& model, bool runningAsRoot) {
 class PosixFiles : public Files {
  public:
   explicit PosixFiles(std::string root) : resolver_(std::move(root)), runningAsRoot_(geteuid() == 0) {}
+  ~PosixFiles() override {
+    for (const auto& [device, fd] : fileSystems_) ::close(fd);
+  }
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
 
   bool fileMissing(std::string_view name) override {
     std::string path = resolver_.resolve(name);
@@ -309,6 +358,7 @@ class PosixFiles : public Files {
       ::close(fd);
       return kAccessDenied;
     }
+    if (mode != OpenMode::Read) noteFileSystem(info.st_dev, path);
     file = std::make_unique<PosixFile>(fd, mode);
     return 0;
   }
@@ -349,6 +399,27 @@ class PosixFiles : public Files {
 
   int syncDirectory(std::string_view name) override { return syncDirectoryOf(resolver_.resolve(name)); }
 
+  int syncFileSystem(std::string_view name) override {
+    const std::string path = resolver_.resolve(name);
+    struct stat directory;
+    if (stat(parentDirectory(path).c_str(), &directory) != 0) return directoryOpenError();
+    auto known = fileSystems_.find(directory.st_dev);
+    int fd = known != fileSystems_.end() ? known->second : openDirectoryOf(path);
+    if (fd < 0) return directoryOpenError();
+    // syncfs reports the write-back failures of the file system since its
+    // descriptor was opened: the one kept from before the run's first write
+    // there hears of every file the run wrote, also of one the system wrote
+    // back, and failed to, before the flush.
+    int error = 0;
+    while (syncfs(fd) != 0) {
+      if (errno == EINTR) continue;
+      error = dosErrorFromErrno(errno, true);
+      break;
+    }
+    if (known == fileSystems_.end()) ::close(fd);
+    return error;
+  }
+
   std::string hostPath(std::string_view name) override { return resolver_.resolve(name); }
 
  private:
@@ -363,6 +434,15 @@ class PosixFiles : public Files {
   static void giveDirectoryOwner(int fd, const std::string& path) {
     struct stat directory;
     if (stat(parentDirectory(path).c_str(), &directory) == 0) takeOwner(fd, directory, true);
+  }
+
+  // Keeps a descriptor of the file system `device` the first time a file
+  // there is opened to be written, for syncFileSystem. Where the directory
+  // cannot be opened, syncFileSystem opens it when it is called.
+  void noteFileSystem(dev_t device, const std::string& path) {
+    if (fileSystems_.count(device) != 0) return;
+    int fd = openDirectoryOf(path);
+    if (fd >= 0) fileSystems_.emplace(device, fd);
   }
 
   // Where the system refuses (a file system without permissions), the file
@@ -410,6 +490,7 @@ class PosixFiles : public Files {
 
   DosPathResolver resolver_;
   bool runningAsRoot_;
+  std::map<dev_t, int> fileSystems_;  // a directory descriptor per file system written
 };
 
 }  // namespace

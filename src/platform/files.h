@@ -46,6 +46,15 @@ class File {
   // disk) is cut back to the old size and the bytes it overwrote are put
   // back.
   virtual int writeAt(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+  // writeAt for a caller that knows what it writes over: `previous`, of the
+  // same size as `bytes`, is what it read at `offset`, inside the file. A
+  // write that fails part-way puts `previous` back, so nothing needs to be
+  // read first. Files that gain nothing by it write as writeAt does.
+  virtual int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
+                          std::span<const uint8_t> previous) {
+    (void)previous;
+    return writeAt(offset, bytes);
+  }
   virtual int size(uint64_t& bytes) = 0;
   // Cuts the file to its first `bytes` bytes (not for a file opened to read).
   virtual int truncate(uint64_t bytes) = 0;
@@ -74,6 +83,10 @@ class Files {
   // Flushes the directory holding `name` to stable storage, so that a
   // rename or a new file survives a power cut.
   virtual int syncDirectory(std::string_view name) = 0;
+  // Flushes everything written to the file system holding the directory of
+  // `name` (the data of every file, new names included) in one step: far
+  // cheaper than a flush per file for a batch of many small files.
+  virtual int syncFileSystem(std::string_view name) = 0;
   // The host path `name` resolves to, for messages and for tests.
   virtual std::string hostPath(std::string_view name) = 0;
 };

@@ -40,14 +40,23 @@ class RecordFile {
   // index + 1.
   std::vector<uint8_t> read(int64_t index);
   // Writes record `index` (exactly recordSize() bytes) in one call; at
-  // index == count() it appends, replacing a partial last record. Throws
+  // index == count() it appends, replacing a partial last record. Over the
+  // record last read or written, whose bytes it keeps, the file is told what
+  // it writes over, so that it need not read it back to undo a failed write.
+  // Throws
   // RunError "write record N of SHOWN": the File's error number when the
   // write fails (101 for a disk error or a full disk), 100 for an index
   // beyond the count. The position becomes index + 1.
   void write(int64_t index, std::span<const uint8_t> record);
+  // Writes `records` (whole records, one after another) at count() in one
+  // call, replacing a partial last record, so that they reach the disk all
+  // together or not at all. Throws RunError "write record N of SHOWN" for
+  // the first of them, as write() does.
+  void append(std::span<const uint8_t> records);
   // Flushes the file to stable storage now; throws RunError "flush SHOWN".
   void sync();
-  // Flushes to stable storage when anything was written, then closes (a
+  // Flushes to stable storage when anything was written since the last
+  // flush, then closes (a
   // replacement: puts it in place, see OpenMode::Replace); throws
   // RunError "close SHOWN" (103 when already closed). Reads and writes after
   // it throw 103.
@@ -63,6 +72,9 @@ class RecordFile {
   int64_t position_ = 0;
   OpenMode mode_;
   bool written_ = false;
+  // The record last read or written, and its index (-1: none).
+  int64_t lastIndex_ = -1;
+  std::vector<uint8_t> last_;
 };
 
 }  // namespace vossik

@@ -135,10 +135,18 @@ void TextWriter::writeLine(std::string_view bytes) {
 }
 
 void TextWriter::close() {
+  finish(true);
+}
+
+void TextWriter::closeUnflushed() {
+  finish(false);
+}
+
+void TextWriter::finish(bool flush) {
   if (!file_) throw RunError(kFileNotOpen, "close " + shownName_);
   flushBuffer();
   std::unique_ptr<File> file = std::move(file_);
-  int error = file->sync();
+  int error = flush ? file->sync() : 0;
   int closed = file->close();
   if (error == 0) error = closed;
   if (error != 0) throw RunError(error, "close " + shownName_);

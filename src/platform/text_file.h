@@ -82,11 +82,18 @@ class TextWriter {
   // Writes what is buffered, flushes to stable storage and closes; throws
   // RunError "write SHOWN" or "close SHOWN".
   void close();
+  // Writes what is buffered and closes, leaving the flush to the caller: for
+  // a batch of files made durable together by one flush of their file
+  // system (Files::syncFileSystem). Throws as close() does.
+  void closeUnflushed();
 
  private:
   // Finds where an appended line goes: the end of the file, or a Ctrl-Z
   // near it.
   void findAppendOffset();
+  // Writes what is buffered and closes, flushing to stable storage first
+  // when `flush`.
+  void finish(bool flush);
   void flushBuffer();
   // Writes what is buffered at offset_, cutting the file there first when a
   // Ctrl-Z is to be written over; returns 0 or the DOS error.

@@ -8,6 +8,7 @@
 #include "board/log_phrases.h"
 #include "board/run_context.h"
 #include "platform/console.h"
+#include "platform/run_error.h"
 #include "util/colours.h"
 
 namespace vossik {
@@ -19,59 +20,71 @@ constexpr int kProgressRow = 9;
 constexpr int kResultRow = 10;
 constexpr int kResultWidth = 28;
 
-void markForRemoval(Files& files, size_t slot) {
-  RosterFile roster(files, OpenMode::Update);
-  MemberRecord& record = roster.read(static_cast<int64_t>(slot));
-  record.setDeleteMark(1);
-  roster.write(static_cast<int64_t>(slot));
-  roster.close();
-}
-
-// Records the notices of one member. A member can hit more than one test
-// (equal warning values, a warning value of 0); each later notice replaces
-// the earlier one in his slot. An expired member's host level drops to his
-// drop-to level when that is above 0, and his record is marked.
-bool recordMemberNotices(RunContext& run, size_t slot, const MemberEntry& member, CountdownResult& result) {
+// Records the warnings of one member. A member can hit both tests (equal
+// warning values); the later notice replaces the earlier one in his slot.
+// Says whether he expires: his days left are 0.
+bool recordWarnings(RunContext& run, size_t slot, const MemberEntry& member) {
   const int days = member.daysLeft;
   NoticeSlotTable& slots = *run.noticeSlots;
   if (days == run.site.firstWarningDays) recordNotice(slots, slot, member.userNumber, NoticeKind::First);
   if (days == run.site.secondWarningDays) recordNotice(slots, slot, member.userNumber, NoticeKind::Second);
-  if (days != 0) return false;
+  return days == 0;
+}
 
-  std::optional<int> levelBefore;
-  if (member.dropToSecurity > 0) {
-    levelBefore = setHostSecurityLevel(run.files, run.site.bbsDirectory, member.userNumber,
-                                       member.dropToSecurity, &run.hostBackup);
-    ++result.levelsDropped;
+// Ends the membership of the `expiring` members, in roster order: each gets
+// the expiry in his slot (it replaces a warning of 0 days) and, when his
+// drop-to level is above 0, that level in the host user file, opened once
+// for them all and flushed once they are all set; each is logged as his
+// level is set. Returns how many were done: all of them, unless a failed
+// file operation stopped the walk at one. That failure is kept in
+// `failure`, and the members before him keep their levels, flushed too.
+size_t dropExpiredLevels(RunContext& run, const std::vector<size_t>& expiring, CountdownResult& result,
+                         std::optional<RunError>& failure) {
+  const MemberTable& table = *run.memberTable;
+  std::optional<HostUserFile> users;
+  size_t done = 0;
+  try {
+    for (; done < expiring.size(); ++done) {
+      const size_t slot = expiring[done];
+      const MemberEntry& member = table.entries[slot];
+      std::optional<int> levelBefore;
+      if (member.dropToSecurity > 0) {
+        if (!users) users.emplace(run.files, run.site.bbsDirectory, OpenMode::Update, &run.hostBackup);
+        levelBefore = users->setSecurityLevel(member.userNumber, member.dropToSecurity);
+        ++result.levelsDropped;
+      }
+      recordNotice(*run.noticeSlots, slot, member.userNumber, NoticeKind::Expired);
+      ++result.expired;
+      run.log.write(expiryLine(static_cast<int64_t>(slot), member.userNumber, member.name, levelBefore,
+                               member.dropToSecurity));
+    }
+  } catch (const RunError& error) {
+    failure = error;
   }
-  recordNotice(slots, slot, member.userNumber, NoticeKind::Expired);
-  ++result.expired;
-  run.log.write(expiryLine(static_cast<int64_t>(slot), member.userNumber, member.name, levelBefore,
-                           member.dropToSecurity));
-  markForRemoval(run.files, slot);
-  return true;
+  // The levels reach the disk before any mark can: a member marked, and so
+  // soon purged, never keeps his membership's level.
+  if (users) users->close();
+  return done;
 }
 
 // Lowers every positive days-left count by one and says how many went down.
 // Records left as they were are not written back: their bytes would be the
 // same.
-int64_t countDown(Files& files) {
+int64_t countDown(RosterFile& roster) {
   int64_t counted = 0;
-  RosterFile roster(files, OpenMode::Update);
-  for (int64_t index = 0; !roster.atEnd(); ++index) {
+  for (int64_t index = 0; index < roster.count(); ++index) {
     MemberRecord& record = roster.read(index);
     if (record.daysLeft() <= 0) continue;
     record.setDaysLeft(static_cast<int16_t>(record.daysLeft() - 1));
     roster.write(index);
     ++counted;
   }
-  roster.close();
   return counted;
 }
 
 }  // namespace
 
-CountdownResult updateDaysLeft(RunContext& run) {
+CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& beforeCountdown) {
   Console& console = run.console;
   const MemberTable& table = *run.memberTable;
   CountdownResult result;
@@ -79,9 +92,27 @@ CountdownResult updateDaysLeft(RunContext& run) {
   console.gotoXY(kMessageColumn, kProgressRow);
   console.write("Updating Member Days Left!");
 
-  std::vector<bool> expiredToday(table.entries.size(), false);
+  std::vector<size_t> expiring;
   for (size_t slot = 0; slot < table.entries.size(); ++slot)
-    expiredToday[slot] = recordMemberNotices(run, slot, table.entries[slot], result);
+    if (recordWarnings(run, slot, table.entries[slot])) expiring.push_back(slot);
+
+  // Each file is opened once for its step and flushed once when the step is
+  // done. A failed level drop ends the run once the members before it are
+  // marked, as if each member's drop and mark had been made in turn.
+  std::optional<RunError> failure;
+  const size_t expired = dropExpiredLevels(run, expiring, result, failure);
+  std::vector<bool> expiredToday(table.entries.size(), false);
+  RosterFile roster(run.files, OpenMode::Update);
+  for (size_t done = 0; done < expired; ++done) {
+    const int64_t slot = static_cast<int64_t>(expiring[done]);
+    roster.read(slot).setDeleteMark(1);
+    roster.write(slot);
+    expiredToday[expiring[done]] = true;
+  }
+  if (failure) {
+    roster.close();
+    throw *failure;
+  }
   const bool anyExpired = result.expired > 0;
 
   console.gotoXY(kMessageColumn, kResultRow);
@@ -98,15 +129,18 @@ CountdownResult updateDaysLeft(RunContext& run) {
   console.gotoXY(kMessageColumn, kProgressRow);
   console.write("Updating Member Days Left!");
 
-  result.countedDown = countDown(run.files);
+  if (beforeCountdown) beforeCountdown();
+  result.countedDown = countDown(roster);
+  // The marks and the countdown are on the disk before the pack copies them.
+  roster.close();
 
   if (!anyExpired) return result;
   PackResult packed = packRoster(run.files, console, kPurgeName, PackMode::Purge);
   if (packed.roster) packed.roster->close();
   for (const RemovedMember& gone : packed.removed) {
     const size_t slot = static_cast<size_t>(gone.index);
-    const bool expired = slot < expiredToday.size() && expiredToday[slot];
-    run.log.write(removalLine(gone, expired ? RemovalReason::Expired : purgeReason(gone)));
+    const bool expiredNow = slot < expiredToday.size() && expiredToday[slot];
+    run.log.write(removalLine(gone, expiredNow ? RemovalReason::Expired : purgeReason(gone)));
   }
   result.removed = std::move(packed.removed);
   console.gotoXY(kMessageColumn, kResultRow);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "board/notice_files.h"
@@ -27,7 +28,13 @@ struct CountdownResult {
 // down by one, and packs the marked members out (members.bak keeps the
 // roster as it was). Logs each expiry and removal as it is made. Throws
 // RunError on a failed file operation; what was written before stays written.
-CountdownResult updateDaysLeft(RunContext& run);
+//
+// The host levels reach the disk before any mark, and the marks and the
+// countdown before the pack. `beforeCountdown`, when given, is called once
+// the warnings are recorded and the marks written, before any day is
+// counted down: what it makes durable there is on the disk before the
+// countdown can be.
+CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& beforeCountdown = nullptr);
 
 // Logs the warning of every member notice written, naming its two files; the
 // MemberTable tells whose slot it was.

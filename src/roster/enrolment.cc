@@ -4,6 +4,7 @@
 #include "board/host_user_file.h"
 #include "board/log_phrases.h"
 #include "board/roster_file.h"
+#include "platform/run_error.h"
 
 namespace vossik {
 
@@ -35,19 +36,32 @@ MemberRecord newMemberRecord(int64_t index, const HostUserRecord& user, const Me
 std::vector<EnrolledMember> enrolQualifiedUsers(HostUserFile& users, RosterFile& roster,
                                                 const EnrolmentRules& rules, ChangeLog& log) {
   std::vector<EnrolledMember> enrolled;
-  sweepHostUsers(users, [&](int64_t index, HostUserRecord& user) {
-    const std::string name = user.name();
-    if (name.empty() || index > kHighestMemberUserIndex || rules.excluded.contains(name)) return;
-    const int level = user.securityLevel();
-    if (rules.range && (level < rules.range->lowest || level > rules.range->highest)) return;
-    std::optional<MembershipLevel> group = findMembershipLevel(rules.levels, level);
-    if (!group) return;
-    const int64_t memberIndex = roster.count();
-    roster.current() = newMemberRecord(index, user, *group, rules.memberSince);
-    roster.write(memberIndex);
-    enrolled.push_back(EnrolledMember{memberIndex, index, name, level, group->days});
-    log.write(enrolmentLine(index, name, memberIndex, level, group->days));
-  });
+  std::vector<MemberRecord> records;
+  const int64_t firstIndex = roster.count();
+  // A host record that cannot be read ends the pass; the users found before
+  // it are enrolled all the same, as they would have been one by one.
+  std::optional<RunError> failure;
+  try {
+    sweepHostUsers(users, [&](int64_t index, HostUserRecord& user) {
+      const std::string name = user.name();
+      if (name.empty() || index > kHighestMemberUserIndex || rules.excluded.contains(name)) return;
+      const int level = user.securityLevel();
+      if (rules.range && (level < rules.range->lowest || level > rules.range->highest)) return;
+      std::optional<MembershipLevel> group = findMembershipLevel(rules.levels, level);
+      if (!group) return;
+      records.push_back(newMemberRecord(index, user, *group, rules.memberSince));
+      enrolled.push_back(EnrolledMember{firstIndex + static_cast<int64_t>(enrolled.size()), index, name,
+                                        level, group->days});
+    });
+  } catch (const RunError& error) {
+    failure = error;
+  }
+  // One write for them all: separate appends could reach the disk out of
+  // order after a power cut, the later ones after a hole.
+  roster.append(records);
+  for (const EnrolledMember& member : enrolled)
+    log.write(enrolmentLine(member.userIndex, member.name, member.memberIndex, member.level, member.days));
+  if (failure) throw *failure;
   return enrolled;
 }
 

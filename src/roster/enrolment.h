@@ -49,7 +49,8 @@ struct EnrolmentRules {
 };
 
 // Sweeps the host user file and appends every user who qualifies to the
-// roster, in host file order, logging each as he is written. A user with no
+// roster, in host file order, in one write once the sweep is done, then logs
+// each. A user with no
 // name, or one whose index does not fit userNumber, is never enrolled. Users
 // enrolled here are not added to the exclusions: two new users of one name
 // are both enrolled. Returns them in order.

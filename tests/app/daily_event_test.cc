@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "board/notice_templates.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "support/board_cuts.h"
+#include "support/crash_files.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"
@@ -183,6 +188,126 @@ TEST(DailyEvent, WithoutUsersBakOrTheLockTheDayRunsAsUsualAndWarnsOnce) {
     size_t at = log.find(warningLine);
     ASSERT_NE(at, std::string::npos) << c.label << ": " << log;
     EXPECT_EQ(log.erase(at, warningLine.size()), usual.dir.read("vossik.log")) << c.label;
+  }
+}
+
+// The members of a roster file's records, by name.
+std::map<std::string, MemberRecord> membersByName(const std::string& roster) {
+  std::map<std::string, MemberRecord> members;
+  for (size_t i = 0; i < roster.size() / kMemberRecordSize; ++i) {
+    MemberRecord member = testing::memberRecordAt(roster, i);
+    members.emplace(member.name(), member);
+  }
+  return members;
+}
+
+// A power cut at any moment of the daily event leaves every file whole and
+// the roster present; a member marked or gone has had his level dropped; a
+// member counted down past his warning has its notice; and the next day's
+// event, run on what the cut left, finishes the work: the expired gone with
+// their levels dropped, every warning written once or, at worst, twice.
+TEST(DailyEvent, EveryCutLeavesWholeFilesThatTheNextDayFinishes) {
+  using testing::BoardCuts;
+  using testing::CrashStateFiles;
+  using testing::hostLevelAt;
+  using testing::TempDir;
+  for (bool exchange : {true, false}) {
+    const std::string variant = exchange ? "exchange" : "renames";
+    TempBoard board;
+    board.writeUsers(std::vector<UserSpec>{{"Ann Lee", 20},
+                                           {"Bob Ray", 20},
+                                           {"Cy Fox", 30},
+                                           {"Dee Dawn", 20},
+                                           {"Eve Oak", 20},
+                                           {"Fay Elm", 20},
+                                           {"Gus Hill", 10}});
+    MemberRecord leftOver = TempBoard::member(6, "Gus Hill", 5, 10);
+    leftOver.setDeleteMark(1);
+    board.writeRoster({TempBoard::member(0, "Ann Lee", 7), TempBoard::member(1, "Bob Ray", 0, 20, 10),
+                       TempBoard::member(2, "Cy Fox", 0, 30, 0), TempBoard::member(3, "Dee Dawn", 2),
+                       TempBoard::member(4, "Eve Oak", 30), leftOver});
+    BoardCuts versions(board);
+
+    FakePlatform fake(board.root());
+    CrashStateFiles crash(fake.files, board.root());
+    if (!exchange) crash.refuseExchange();
+    Platform platform{fake.console, fake.printer, fake.speaker, fake.clock, crash, {}, {}, ""};
+    ASSERT_EQ(runProgram(platform, ""), 0) << variant;
+    ASSERT_EQ(hostLevelAt(board.dir.read("bbs/mwork/users.dat"), 1), 10);
+    versions.runDone(board);
+    // The next day, when the event runs again on each state.
+    FakePlatform nextDay(board.root());
+    nextDay.clock.time.day = 23;
+    nextDay.clock.time.weekday = 3;
+    // The warnings: each member's two files, each with its day's text.
+    struct Notice {
+      const char* member;
+      int warnedDays;  // today's days left, which the warning is for
+      const char* file;
+      int slot;
+    };
+    const std::vector<Notice> notices = {{"Ann Lee", 7, "1.ANS", 1},
+                                         {"Ann Lee", 7, "1.BBS", 2},
+                                         {"Dee Dawn", 2, "4.ANS", 3},
+                                         {"Dee Dawn", 2, "4.BBS", 4}};
+
+    const std::vector<CrashStateFiles::State> states = crash.crashStates();
+    EXPECT_GT(states.size(), 50u) << variant;
+    for (const CrashStateFiles::State& state : states) {
+      const std::string cut =
+          variant + ", after " + crash.journal()[state.operations - 1] + ", " + state.variant;
+      const bool present = versions.expectWhole(crash, state, exchange, cut);
+      const std::optional<std::string> roster = crash.contentIn(state, "members.dat");
+      const std::optional<std::string> users = crash.contentIn(state, "bbs/mwork/users.dat");
+      for (const Notice& n : notices) {
+        const std::optional<std::string> text = crash.contentIn(state, std::string("bbs/display/") + n.file);
+        EXPECT_TRUE(!text || text->empty() || text == templateText(fake, n.slot)) << cut << ": " << n.file;
+      }
+      if (present) {
+        const std::map<std::string, MemberRecord> members = membersByName(*roster);
+        // Bob's level is down before his mark can be on the disk.
+        if (!testing::holdsMember(*roster, "Bob Ray")) {
+          EXPECT_EQ(hostLevelAt(*users, 1), 10) << cut;
+        }
+        // A warning is on the disk before its member's day is counted down.
+        for (const Notice& n : notices) {
+          auto member = members.find(n.member);
+          if (member == members.end() || member->second.daysLeft() == n.warnedDays) continue;
+          EXPECT_EQ(crash.contentIn(state, std::string("bbs/display/") + n.file), templateText(fake, n.slot))
+              << cut << ": " << n.file;
+        }
+      }
+      // Without members.dat the sysop renames m.dat back first.
+      if (!present || crash.contentIn(state, "m.dat")) continue;
+
+      TempDir again;
+      crash.materialize(state, again.path());
+      FakePlatform rerun(again.path());
+      rerun.clock.time = nextDay.clock.time;
+      ASSERT_EQ(runProgram(rerun.platform, ""), 0) << cut;
+      const std::string after = again.read("members.dat");
+      EXPECT_TRUE(after.size() % kMemberRecordSize == 0) << cut;
+      const std::map<std::string, MemberRecord> members = membersByName(after);
+      EXPECT_EQ(members.size() * kMemberRecordSize, after.size()) << cut << ": a member twice";
+      std::set<std::string> names;
+      for (const auto& [name, member] : members) names.insert(name);
+      EXPECT_EQ(names, (std::set<std::string>{"Ann Lee", "Cy Fox", "Dee Dawn", "Eve Oak", "Fay Elm"})) << cut;
+      EXPECT_EQ(hostLevelAt(again.read("bbs/mwork/users.dat"), 1), 10) << cut;
+      EXPECT_EQ(hostLevelAt(again.read("bbs/mwork/users.dat"), 2), 30) << cut;
+      // Two days counted down, or one where the cut lost the first: never
+      // a day too many.
+      const std::map<std::string, std::set<int>> days = {
+          {"Ann Lee", {5, 6}}, {"Dee Dawn", {0, 1}}, {"Eve Oak", {28, 29}}, {"Fay Elm", {29, 30}}};
+      for (const auto& [name, allowed] : days)
+        if (members.count(name) != 0) {
+          EXPECT_EQ(allowed.count(members.at(name).daysLeft()), 1u) << cut << ": " << name;
+        }
+      for (const Notice& n : notices) {
+        const std::string first = templateText(fake, n.slot), second = templateText(nextDay, n.slot);
+        const std::string text = again.read(std::string("bbs/display/") + n.file);
+        EXPECT_TRUE(text == first || text == second || text == first + second) << cut << ": " << n.file;
+      }
+    }
   }
 }
 

@@ -185,12 +185,19 @@ TEST(SetHostSecurityLevel, SetsOneLevelAfterTheRunsCopyAndSaysTheOldOne) {
   std::vector<uint8_t> original = board.usersBytes();
   std::vector<HostUserRecord> expected = board.readUsers();
   expected[1].setSecurityLevel(10);
+  expected[2].setSecurityLevel(5);
   FailingFiles files(makePosixFiles(board.root()));
   ChangeLog log(files);
   HostUserBackup backup(files, log);
-  EXPECT_EQ(setHostSecurityLevel(files, "bbs", 1, 10, &backup), 20);
+  HostUserFile users(files, "bbs", OpenMode::Update, &backup);
+  EXPECT_EQ(users.setSecurityLevel(1, 10), 20);
+  EXPECT_EQ(users.setSecurityLevel(2, 5), 20);
+  users.close();
   EXPECT_EQ(board.readUsers(), expected);
   EXPECT_EQ(board.dir.readBytes("users.bak"), original);
+  // Both levels in one open file, flushed once.
+  EXPECT_EQ(files.callCount(FileCall::Open, "users.dat"), 2);  // the copy's and ours
+  EXPECT_EQ(files.callCount(FileCall::Sync, "users.dat"), 1);
 }
 
 TEST(SetHostSecurityLevel, FailuresEndTheRun) {
@@ -212,7 +219,8 @@ TEST(SetHostSecurityLevel, FailuresEndTheRun) {
   };
   for (const Case& c : cases) {
     try {
-      setHostSecurityLevel(files, c.bbsDirectory, c.userNumber, 10);
+      HostUserFile users(files, c.bbsDirectory, OpenMode::Update);
+      users.setSecurityLevel(c.userNumber, 10);
       ADD_FAILURE() << c.label << ": no error";
     } catch (const RunError& error) {
       EXPECT_EQ(error.code(), c.code) << c.label;

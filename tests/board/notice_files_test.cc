@@ -217,5 +217,49 @@ TEST_F(NoticeFilesTest, APlainFileThatCannotBeOpenedEndsTheRunWithItsAnsiFileUnc
   EXPECT_EQ(display("42.bbs"), "old plain\r\n");
 }
 
+// The files of a batch are closed unflushed and made durable by one flush
+// of their file system once all are written, also when a failure stopped
+// the writing; a flush that fails is the run's error. Writing to the disk
+// shows nothing: the caller shows the files when it is time.
+TEST_F(NoticeFilesTest, OneFlushForAllTheFilesWritten) {
+  struct Case {
+    const char* label;
+    FileCall fail;
+    const char* failName;
+    size_t written;
+    int code;
+    std::string place;
+  };
+  const std::vector<Case> cases = {
+      {"all written", FileCall::Open, "nothing fails", 3, 0, ""},
+      {"the second notice fails", FileCall::Write, "7.BBS", 1, kDiskWriteError, "write bbs/display/7.BBS"},
+      {"the flush fails", FileCall::SyncFileSystem, "display", 3, kDiskWriteError,
+       "flush the notice files in bbs/display"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempBoard b;
+    FakePlatform f(b.root());
+    NoticeSlotTable table;
+    recordNotice(table, 0, 41, NoticeKind::First);
+    recordNotice(table, 1, 6, NoticeKind::Second);
+    recordNotice(table, 5, 2, NoticeKind::First);
+    f.files.failOn(c.fail, c.failName, kDiskWriteError);
+    const NoticeFilesWritten result = writeNoticeFilesToDisk(f.files, "bbs", table, templates);
+    ASSERT_EQ(result.written.size(), c.written);
+    EXPECT_EQ(result.written[0].ansPath, "bbs\\display\\42.ANS");
+    EXPECT_EQ(result.written[0].bbsName, "42.BBS");
+    EXPECT_EQ(b.dir.read("bbs/display/42.ANS"), kFirstAns);
+    ASSERT_EQ(result.failure.has_value(), c.code != 0);
+    if (result.failure) {
+      EXPECT_EQ(result.failure->code(), c.code);
+      EXPECT_EQ(result.failure->place(), c.place);
+    }
+    EXPECT_EQ(f.files.callCount(FileCall::Sync, "display"), 0);
+    EXPECT_EQ(f.files.callCount(FileCall::SyncFileSystem, "display"), 1);
+    EXPECT_EQ(testing::rowTrimmed(f.screen(), 11), "");
+  }
+}
+
 }  // namespace
 }  // namespace vossik

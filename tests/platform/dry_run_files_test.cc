@@ -82,6 +82,8 @@ TEST_F(DryRunFilesTest, ReadsSeeTheRunsOwnWritesAndTheDiskStaysAsItWas) {
   EXPECT_EQ(read("members.dat"), "ros");
   write("members.dat", OpenMode::Create, 0, "new");
   EXPECT_EQ(read("members.dat"), "new");
+  // A flush of the whole file system has nothing of the run's to flush.
+  EXPECT_EQ(files->syncFileSystem("bbs\\display\\42.ANS"), 0);
 
   EXPECT_EQ(snapshot(), before);
 }

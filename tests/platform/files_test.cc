@@ -206,6 +206,8 @@ TEST_F(FilesTest, RenameRefusesAnExistingTarget) {
   EXPECT_EQ(files->rename("members.dat", "nodir\\x"), kPathNotFound);
   EXPECT_EQ(files->syncDirectory("members.dat"), 0);
   EXPECT_EQ(files->syncDirectory("nodir\\x"), kPathNotFound);
+  EXPECT_EQ(files->syncFileSystem("members.dat"), 0);
+  EXPECT_EQ(files->syncFileSystem("nodir\\x"), kPathNotFound);
 }
 
 TEST_F(FilesTest, ExchangeSwapsTwoNames) {
@@ -305,6 +307,35 @@ TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
   }
   EXPECT_EQ(file->close(), 0);
   EXPECT_EQ(dir.read("f"), "01234567abcdefghijkl");
+}
+
+// A write over bytes the caller read there writes in place like writeAt;
+// it needs nothing from the file first. Where it cannot be an overwrite (an
+// append, bytes of another size) it is a plain write.
+TEST_F(FilesTest, OverwriteWritesOverWhatTheCallerRead) {
+  struct Case {
+    const char* label;
+    OpenMode mode;
+    uint64_t offset;
+    std::string bytes, previous;
+    int result;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"in place", OpenMode::Update, 2, "ab", "23", 0, "01ab456789"},
+      {"of another size: a plain write", OpenMode::Update, 9, "abc", "9", 0, "012345678abc"},
+      {"appending", OpenMode::Append, 0, "ab", "01", 0, "0123456789ab"},
+      {"open to read", OpenMode::Read, 2, "ab", "23", kAccessDenied, "0123456789"},
+  };
+  for (const Case& c : cases) {
+    dir.write("f", "0123456789");
+    std::unique_ptr<File> file;
+    ASSERT_EQ(files->open("f", c.mode, file), 0) << c.label;
+    EXPECT_EQ(file->overwriteAt(c.offset, bytesOf(c.bytes), bytesOf(c.previous)), c.result) << c.label;
+    EXPECT_EQ(file->close(), 0) << c.label;
+    EXPECT_EQ(file->overwriteAt(0, bytesOf("x"), bytesOf("0")), kFileNotOpen) << c.label;
+    EXPECT_EQ(dir.read("f"), c.after) << c.label;
+  }
 }
 
 // A replacement is written aside and takes the old file's name, under the

@@ -66,6 +66,13 @@ TEST_F(RecordFileTest, ReadsAndWritesWholeRecordsByIndex) {
   expected.insert(expected.end(), changed.begin(), changed.end());
   EXPECT_EQ(dir.readBytes("USERS.DAT"), expected);
   EXPECT_EQ(files.callCount(FileCall::Sync, "users.dat"), 1);
+
+  // Flushed after its last write, the file is not flushed again when closed.
+  RecordFile again(files, "users.dat", "users.dat", 10, OpenMode::Update);
+  again.write(1, changed);
+  again.sync();
+  again.close();
+  EXPECT_EQ(files.callCount(FileCall::Sync, "users.dat"), 2);
 }
 
 TEST_F(RecordFileTest, ReadingPastTheEndIsError100) {

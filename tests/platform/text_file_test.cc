@@ -198,6 +198,14 @@ TEST_F(TextFileTest, WriterEndsLinesWithCrLfAndAppends) {
     writer.close();
   }
   EXPECT_EQ(dir.read("notes.txt"), "");
+  // One of a batch: written whole and closed, its flush left to the caller.
+  {
+    TextWriter writer(files, "notes.txt", "notes.txt", TextWriter::Mode::Append);
+    writer.writeLine("batch");
+    writer.closeUnflushed();
+  }
+  EXPECT_EQ(dir.read("notes.txt"), "batch\r\n");
+  EXPECT_EQ(files.callCount(FileCall::Sync, "notes"), 3);
 }
 
 TEST_F(TextFileTest, WriterFailures) {

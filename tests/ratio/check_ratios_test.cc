@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "board/ratio_settings.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "support/board_cuts.h"
+#include "support/crash_files.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"
@@ -539,6 +544,102 @@ TEST_F(CheckRatiosRun, AFailedWriteKeepsWhatWasDoneAndItsLogLine) {
                             "2026-12-22 09:30 /5 raised user 1 Ann from level 20 to 25 (M1)",
                             "2026-12-22 09:30 /5 run-time error 101 at write record 1 of bbs/mwork/users.dat",
                         }));
+}
+
+// A power cut at any moment of a check leaves every file whole and the
+// roster present, and a member marked or gone has his new level; the next
+// daily event, run on what the cut left, finishes without harm: the member
+// who expires that day is removed with his level dropped, and so is every
+// member the check marked.
+TEST(CheckRatiosCuts, EveryCutLeavesWholeFilesThatTheNextDailyEventTakesOn) {
+  using testing::BoardCuts;
+  using testing::CrashStateFiles;
+  using testing::holdsMember;
+  using testing::hostLevelAt;
+  using testing::memberRecordAt;
+  using testing::TempDir;
+  for (bool exchange : {true, false}) {
+    const std::string variant = exchange ? "exchange" : "renames";
+    TempBoard board;
+    board.dir.write("ratios.cfg", messageRatios("VERIFY"));
+    // The snapshot of a first check, then the activity since: Ann raised,
+    // Bob lowered, Cy active but within the ratio, Dee idle.
+    std::vector<UserSpec> users = {{.name = "Ann Lee", .level = 20},
+                                   {.name = "Bob Ray", .level = 20},
+                                   {.name = "Cy Fox", .level = 20},
+                                   {.name = "Dee Dawn", .level = 20}};
+    board.writeUsers(users);
+    {
+      FakePlatform first(board.root());
+      ASSERT_EQ(runProgram(first.platform, "/5"), 0);
+    }
+    users[0].messages = 1;
+    users[1].calls = 60;
+    users[1].messages = 1;
+    users[2].calls = 10;
+    users[2].messages = 1;
+    board.writeUsers(users);
+    board.writeRoster({TempBoard::member(0, "Ann Lee", 5), TempBoard::member(2, "Cy Fox", 5),
+                       TempBoard::member(3, "Dee Dawn", 0, 20, 10)});
+    BoardCuts versions(board);
+    const std::string snapshotBefore = board.dir.read("Ratios.dat");
+
+    FakePlatform fake(board.root());
+    CrashStateFiles crash(fake.files, board.root());
+    if (!exchange) crash.refuseExchange();
+    Platform platform{fake.console, fake.printer, fake.speaker, fake.clock, crash, {}, {}, ""};
+    ASSERT_EQ(runProgram(platform, "/5"), 0) << variant;
+    const std::string usersAfter = board.dir.read("bbs/mwork/users.dat");
+    ASSERT_EQ(hostLevelAt(usersAfter, 0), 25);
+    ASSERT_EQ(hostLevelAt(usersAfter, 1), 15);
+    versions.runDone(board);
+    const std::set<std::optional<std::string>> snapshots = {snapshotBefore, board.dir.read("Ratios.dat")};
+    std::map<std::string, std::string> notices;  // path -> text
+    for (const char* file : {"1.ANS", "1.BBS", "2.ANS", "2.BBS"})
+      notices[std::string("bbs/display/") + file] = board.dir.read(std::string("bbs/display/") + file);
+
+    const std::vector<CrashStateFiles::State> states = crash.crashStates();
+    EXPECT_GT(states.size(), 30u) << variant;
+    for (const CrashStateFiles::State& state : states) {
+      const std::string cut =
+          variant + ", after " + crash.journal()[state.operations - 1] + ", " + state.variant;
+      const bool present = versions.expectWhole(crash, state, exchange, cut);
+      const std::optional<std::string> roster = crash.contentIn(state, "members.dat");
+      const std::optional<std::string> hostUsers = crash.contentIn(state, "bbs/mwork/users.dat");
+      EXPECT_EQ(snapshots.count(crash.contentIn(state, "Ratios.dat")), 1u) << cut;
+      for (const auto& [path, text] : notices) {
+        const std::optional<std::string> got = crash.contentIn(state, path);
+        EXPECT_TRUE(!got || got->empty() || got == text) << cut << ": " << path;
+      }
+      // Ann's new level is on the disk before her mark can be.
+      if (present && !holdsMember(*roster, "Ann Lee")) {
+        EXPECT_EQ(hostLevelAt(*hostUsers, 0), 25) << cut;
+      }
+      // Without members.dat the sysop renames m.dat back first.
+      if (!present || crash.contentIn(state, "m.dat")) continue;
+
+      TempDir again;
+      crash.materialize(state, again.path());
+      FakePlatform rerun(again.path());
+      rerun.clock.time.day = 23;
+      rerun.clock.time.weekday = 3;
+      ASSERT_EQ(runProgram(rerun.platform, ""), 0) << cut;
+      const std::string after = again.read("members.dat");
+      ASSERT_EQ(after.size() % kMemberRecordSize, 0u) << cut;
+      std::set<std::string> names;
+      for (size_t i = 0; i < after.size() / kMemberRecordSize; ++i) {
+        const MemberRecord member = memberRecordAt(after, i);
+        EXPECT_EQ(member.deleteMark(), 0) << cut << ": " << member.name();
+        names.insert(member.name());
+      }
+      // Dee expired that day; Ann stays only where the check's mark never
+      // reached the disk.
+      EXPECT_EQ(names.count("Dee Dawn"), 0u) << cut;
+      EXPECT_EQ(names.count("Cy Fox"), 1u) << cut;
+      EXPECT_EQ(names.count("Ann Lee"), holdsMember(*roster, "Ann Lee") ? 1u : 0u) << cut;
+      EXPECT_EQ(hostLevelAt(again.read("bbs/mwork/users.dat"), 3), 10) << cut;
+    }
+  }
 }
 
 }  // namespace

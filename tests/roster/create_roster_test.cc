@@ -295,10 +295,8 @@ TEST_F(CreateRosterTest, AFailureAtAnyStepLeavesTheOldRosterWhole) {
        "copy members.dat to members.bak", false},
       {"putting the copy in place", FileCall::Close, "members.bak", 0, kDiskWriteError,
        "copy members.dat to members.bak", false},
-      {"the first new record", FileCall::Write, "members.dat", 0, kDiskWriteError,
+      {"the new records, written in one call", FileCall::Write, "members.dat", 0, kDiskWriteError,
        "write record 0 of members.dat", true},
-      {"the second new record", FileCall::Write, "members.dat", 1, kDiskWriteError,
-       "write record 1 of members.dat", true},
       {"the flush", FileCall::Sync, "members.dat", 0, kDiskWriteError, "close members.dat", true},
       {"putting it in place", FileCall::Close, "members.dat", 1, kDiskWriteError, "close members.dat", true},
   };

@@ -283,6 +283,33 @@ TEST(UpdateDaysLeft, WithNobodyExpiredNothingIsPackedAndOnlyChangedRecordsAreWri
   EXPECT_EQ(nextDay.kind(2), NoticeKind::Expired);
 }
 
+// However many members expire, the host user file is opened once for their
+// levels and flushed once, and members.dat once for the marks and the
+// countdown, flushed once before the pack.
+TEST(UpdateDaysLeft, EachFileIsOpenedAndFlushedOnceForItsStep) {
+  TempBoard board;
+  std::vector<UserSpec> users;
+  std::vector<MemberRecord> roster;
+  for (int i = 0; i < 6; ++i) {
+    users.push_back({"User " + std::to_string(i), 20});
+    roster.push_back(TempBoard::member(i, "User " + std::to_string(i), i % 2 == 0 ? 0 : 9, 20, 10));
+  }
+  board.writeUsers(users);
+  board.writeRoster(roster);
+  Countdown countdown(board);
+  countdown();
+  ASSERT_EQ(board.readRoster().size(), 3u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(board.readUsers()[i].securityLevel(), i % 2 == 0 ? 10 : 20) << i;
+  testing::FailingFiles& files = countdown.fake.files;
+  // users.dat: its copy into users.bak, then the levels.
+  EXPECT_EQ(files.callCount(FileCall::Open, "users.dat"), 2);
+  EXPECT_EQ(files.callCount(FileCall::Sync, "users.dat"), 1);
+  // members.dat: the load, the marks and the countdown, then the pack's read
+  // and the roster it hands back.
+  EXPECT_EQ(files.callCount(FileCall::Open, "members.dat"), 4);
+  EXPECT_EQ(files.callCount(FileCall::Sync, "members.dat"), 1);
+}
+
 TEST(UpdateDaysLeft, AFailedLevelDropEndsTheRunWithEarlierMarksWritten) {
   TempBoard board;
   board.writeUsers(std::vector<UserSpec>{{"Ann Lee", 20}});

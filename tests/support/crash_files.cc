@@ -1,5 +1,6 @@
 #include "support/crash_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,6 +36,12 @@ class CrashFile : public File {
   }
   int writeAt(uint64_t offset, std::span<const uint8_t> bytes) override {
     int error = inner_->writeAt(offset, bytes);
+    if (error == 0) owner_.recordWrite(content_, path_, offset, bytes, append_);
+    return error;
+  }
+  int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
+                  std::span<const uint8_t> previous) override {
+    int error = inner_->overwriteAt(offset, bytes, previous);
     if (error == 0) owner_.recordWrite(content_, path_, offset, bytes, append_);
     return error;
   }
@@ -202,6 +209,12 @@ int CrashStateFiles::syncDirectory(std::string_view name) {
   return 0;
 }
 
+int CrashStateFiles::syncFileSystem(std::string_view name) {
+  if (int error = inner_.syncFileSystem(name)) return error;
+  add(Change{Kind::SyncFileSystem, -1, 0, {}, {}, {}}, "flush the file system");
+  return 0;
+}
+
 std::string CrashStateFiles::hostPath(std::string_view name) {
   return inner_.hostPath(name);
 }
@@ -246,11 +259,15 @@ std::vector<CrashStateFiles::State> CrashStateFiles::crashStates(int randomChoic
   std::mt19937 random(seed);
   for (size_t operations = 1; operations <= changes_.size(); ++operations) {
     // For each content and directory, one past its last flush before the cut.
+    // A flush of the file system counts as a flush of every content and
+    // directory.
     std::map<int, size_t> flushed;
     std::map<std::string, size_t> directoryFlushed;
+    size_t allFlushed = 0;
     for (size_t j = 0; j < operations; ++j) {
       if (changes_[j].kind == Kind::Sync) flushed[changes_[j].content] = j + 1;
       if (changes_[j].kind == Kind::SyncDirectory) directoryFlushed[changes_[j].path] = j + 1;
+      if (changes_[j].kind == Kind::SyncFileSystem) allFlushed = j + 1;
     }
     std::vector<bool> certain(operations, true);
     std::vector<size_t> unflushedData;
@@ -260,7 +277,7 @@ std::vector<CrashStateFiles::State> CrashStateFiles::crashStates(int randomChoic
       switch (change.kind) {
         case Kind::Write:
         case Kind::Truncate:
-          if (j + 1 >= flushed[change.content]) {
+          if (j + 1 >= std::max(flushed[change.content], allFlushed)) {
             certain[j] = false;
             unflushedData.push_back(j);
           }
@@ -268,13 +285,14 @@ std::vector<CrashStateFiles::State> CrashStateFiles::crashStates(int randomChoic
         case Kind::Link:
         case Kind::Rename:
         case Kind::Exchange:
-          if (j + 1 >= directoryFlushed[directoryOf(change.path)]) {
+          if (j + 1 >= std::max(directoryFlushed[directoryOf(change.path)], allFlushed)) {
             certain[j] = false;
             unflushedNames[directoryOf(change.path)].push_back(j);
           }
           break;
         case Kind::Sync:
         case Kind::SyncDirectory:
+        case Kind::SyncFileSystem:
           break;
       }
     }
@@ -315,6 +333,14 @@ void CrashStateFiles::materialize(const State& state, const std::string& directo
     out.write(content->data(), static_cast<std::streamsize>(content->size()));
     if (!out) throw std::runtime_error("cannot write " + host.string());
   }
+}
+
+std::optional<std::string> CrashStateFiles::contentIn(const State& state, const std::string& path) const {
+  auto found = state.files.find(path);
+  if (found != state.files.end()) return found->second;
+  const std::string host = root_ + "/" + path;
+  if (!std::filesystem::is_regular_file(host)) return std::nullopt;
+  return readHostFile(host);
 }
 
 }  // namespace vossik::testing

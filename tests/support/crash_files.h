@@ -12,7 +12,9 @@
 // - a change of names (a new file, a rename, an exchange) is on the disk
 //   once its directory was flushed (Files::syncDirectory); of those since,
 //   the disk holds the first few, in the order made, as a journalling file
-//   system commits them.
+//   system commits them;
+// - a flush of the file system (Files::syncFileSystem) puts every change
+//   made before it on the disk, names and data alike.
 // An open file follows its content across renames, as a descriptor does.
 #pragma once
 
@@ -60,12 +62,17 @@ class CrashStateFiles : public Files {
   // Puts the state in `directory`: a copy of the root as it is now, with
   // the state's files written in or removed.
   void materialize(const State& state, const std::string& directory) const;
+  // The content of `path` (below the root) in the state, or nothing when the
+  // name is not there: the state's own, else the file as it is now, which
+  // the run did not change.
+  std::optional<std::string> contentIn(const State& state, const std::string& path) const;
 
   bool fileMissing(std::string_view name) override;
   int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override;
   int rename(std::string_view from, std::string_view to) override;
   int exchange(std::string_view first, std::string_view second) override;
   int syncDirectory(std::string_view name) override;
+  int syncFileSystem(std::string_view name) override;
   std::string hostPath(std::string_view name) override;
 
   // Called by the files this wrapper opens.
@@ -77,7 +84,7 @@ class CrashStateFiles : public Files {
   void recordReplacement(int content, const std::string& path);
 
  private:
-  enum class Kind { Write, Truncate, Sync, Link, Rename, Exchange, SyncDirectory };
+  enum class Kind { Write, Truncate, Sync, Link, Rename, Exchange, SyncDirectory, SyncFileSystem };
   struct Change {
     Kind kind;
     int content = -1;  // Write, Truncate, Sync, Link: which content

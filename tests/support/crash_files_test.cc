@@ -66,6 +66,14 @@ TEST(CrashStateFiles, StatesAfterTheLastChange) {
          ASSERT_EQ(f.syncDirectory("a.txt"), 0);
        },
        {{{"a.txt", "x"}, {"b.tmp", "old"}}}},
+      {"a flushed file system keeps every name and write before it, and only those",
+       [](vossik::Files& f) {
+         write(f, "b.txt", OpenMode::Create, "x", 0, false);
+         write(f, "a.txt", OpenMode::Update, "n", 1, false);
+         ASSERT_EQ(f.syncFileSystem("b.txt"), 0);
+         write(f, "a.txt", OpenMode::Update, "N", 0, false);
+       },
+       {{{"a.txt", "ond"}, {"b.txt", "x"}}, {{"a.txt", "Nnd"}, {"b.txt", "x"}}}},
   };
   for (const Case& c : cases) {
     TempDir dir;

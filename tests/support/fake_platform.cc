@@ -58,6 +58,12 @@ class FailingFile : public File {
     if (!inner_) return kFileNotOpen;
     return inner_->writeAt(offset, bytes);
   }
+  int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
+                  std::span<const uint8_t> previous) override {
+    if (int e = owner_.check(FileCall::Write, name_)) return e;
+    if (!inner_) return kFileNotOpen;
+    return inner_->overwriteAt(offset, bytes, previous);
+  }
   int size(uint64_t& bytes) override {
     if (int e = owner_.check(FileCall::Size, name_)) return e;
     if (!inner_) return kFileNotOpen;
@@ -150,6 +156,11 @@ int FailingFiles::exchange(std::string_view first, std::string_view second) {
 int FailingFiles::syncDirectory(std::string_view name) {
   if (int e = check(FileCall::SyncDirectory, name)) return e;
   return inner_->syncDirectory(name);
+}
+
+int FailingFiles::syncFileSystem(std::string_view name) {
+  if (int e = check(FileCall::SyncFileSystem, name)) return e;
+  return inner_->syncFileSystem(name);
 }
 
 std::string FailingFiles::hostPath(std::string_view name) {

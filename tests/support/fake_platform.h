@@ -76,7 +76,20 @@ class RecordingSink : public ScreenSink {
   void finish(Screen&) override { finished = true; }
 };
 
-enum class FileCall { Open, Read, Write, Size, Sync, Lock, Close, Rename, Exchange, SyncDirectory, Truncate };
+enum class FileCall {
+  Open,
+  Read,
+  Write,
+  Size,
+  Sync,
+  Lock,
+  Close,
+  Rename,
+  Exchange,
+  SyncDirectory,
+  Truncate,
+  SyncFileSystem,
+};
 
 // Passes every call to the real files, except the chosen ones.
 class FailingFiles : public Files {
@@ -95,6 +108,7 @@ class FailingFiles : public Files {
   int rename(std::string_view from, std::string_view to) override;
   int exchange(std::string_view first, std::string_view second) override;
   int syncDirectory(std::string_view name) override;
+  int syncFileSystem(std::string_view name) override;
   std::string hostPath(std::string_view name) override;
 
   // Used by the files this wrapper opens.
