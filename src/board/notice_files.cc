@@ -1,6 +1,6 @@
 #include "board/notice_files.h"
-
 #include "board/notice_templates.h"
+#include "board/progress_box.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
@@ -12,11 +12,6 @@
 namespace vossik {
 
 namespace {
-
-constexpr int kLabelColumn = 15;
-constexpr int kPathColumn = 30;
-constexpr int kAnsRow = 11;
-constexpr int kBbsRow = 12;
 
 bool isWritten(NoticeKind kind) {
   return kind == NoticeKind::First || kind == NoticeKind::Second;
@@ -105,15 +100,15 @@ NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDi
 }
 
 void showNoticeFiles(Console& console, const std::vector<WrittenNotice>& written) {
-  console.gotoXY(kLabelColumn, kAnsRow);
+  console.gotoXY(kProgressColumn, kNoticeAnsRow);
   console.write("Creating File: ");
-  console.gotoXY(kLabelColumn, kBbsRow);
+  console.gotoXY(kProgressColumn, kNoticeBbsRow);
   console.write("Creating File: ");
   for (const WrittenNotice& notice : written) {
     console.textColor(kYellow);
-    console.gotoXY(kPathColumn, kAnsRow);
+    console.gotoXY(kNoticePathColumn, kNoticeAnsRow);
     console.writeData(upperCase(notice.ansPath));
-    console.gotoXY(kPathColumn, kBbsRow);
+    console.gotoXY(kNoticePathColumn, kNoticeBbsRow);
     console.writeData(upperCase(notice.bbsPath));
     console.textColor(kWhite);
   }

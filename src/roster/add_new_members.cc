@@ -5,6 +5,7 @@
 
 #include "board/exclusion_list.h"
 #include "board/host_user_file.h"
+#include "board/progress_box.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "board/site_config.h"
@@ -16,16 +17,13 @@ namespace vossik {
 
 namespace {
 
-constexpr int kMessageColumn = 15;
-constexpr int kCheckRow = 13;
-constexpr int kResultRow = 14;
 constexpr int kResultPauseMs = 500;
 
 }  // namespace
 
 std::vector<EnrolledMember> addNewMembers(RunContext& run) {
   Console& console = run.console;
-  console.gotoXY(kMessageColumn, kCheckRow);
+  console.gotoXY(kProgressColumn, kNewMembersRow);
   console.textColor(kBlink + kYellow);
   console.write("Checking for New Members!");
   // A large board takes a while: let the sysop see the message meanwhile.
@@ -47,9 +45,9 @@ std::vector<EnrolledMember> addNewMembers(RunContext& run) {
   roster.close();
 
   console.textColor(kWhite);
-  console.gotoXY(kMessageColumn, kCheckRow);
+  console.gotoXY(kProgressColumn, kNewMembersRow);
   console.write("New Members Check Complete         ");
-  console.gotoXY(kMessageColumn, kResultRow);
+  console.gotoXY(kProgressColumn, kNewMembersResultRow);
   console.write(enrolled.empty() ? "No New Members To Add Today!      " : "New Members Have Been Added!  ");
   console.delay(kResultPauseMs);
   return enrolled;

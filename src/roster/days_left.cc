@@ -6,6 +6,7 @@
 
 #include "board/host_user_file.h"
 #include "board/log_phrases.h"
+#include "board/progress_box.h"
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
@@ -15,9 +16,6 @@ namespace vossik {
 
 namespace {
 
-constexpr int kMessageColumn = 15;
-constexpr int kProgressRow = 9;
-constexpr int kResultRow = 10;
 constexpr int kResultWidth = 28;
 
 // Records the warnings of one member. A member can hit both tests (equal
@@ -89,7 +87,7 @@ CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& bef
   const MemberTable& table = *run.memberTable;
   CountdownResult result;
 
-  console.gotoXY(kMessageColumn, kProgressRow);
+  console.gotoXY(kProgressColumn, kCountdownRow);
   console.write("Updating Member Days Left!");
 
   std::vector<size_t> expiring;
@@ -115,9 +113,9 @@ CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& bef
   }
   const bool anyExpired = result.expired > 0;
 
-  console.gotoXY(kMessageColumn, kResultRow);
+  console.gotoXY(kProgressColumn, kCountdownResultRow);
   console.write(std::string(kResultWidth, ' '));
-  console.gotoXY(kMessageColumn, kResultRow);
+  console.gotoXY(kProgressColumn, kCountdownResultRow);
   if (anyExpired) {
     console.textColor(kYellow);
     console.write("Deleting Expired Members!");
@@ -126,7 +124,7 @@ CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& bef
     console.write("Members Days Left Updated!");
   }
   console.textColor(kWhite);
-  console.gotoXY(kMessageColumn, kProgressRow);
+  console.gotoXY(kProgressColumn, kCountdownRow);
   console.write("Updating Member Days Left!");
 
   if (beforeCountdown) beforeCountdown();
@@ -143,7 +141,7 @@ CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& bef
     run.log.write(removalLine(gone, expiredNow ? RemovalReason::Expired : purgeReason(gone)));
   }
   result.removed = std::move(packed.removed);
-  console.gotoXY(kMessageColumn, kResultRow);
+  console.gotoXY(kProgressColumn, kCountdownResultRow);
   console.write("Expired Members Deleted!   ");
   return result;
 }
