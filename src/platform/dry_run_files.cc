@@ -24,16 +24,20 @@ struct Node {
   std::string realName;  // empty for a file the run created
   bool copied = false;
   std::vector<uint8_t> bytes;  // once copied
-};
 
-// What a failed open of a name that is not there says: file not found when
-// its directory exists, path not found when it does not.
-int missingError(const std::string& hostPath) {
-  struct stat info;
-  const std::string directory = parentDirectory(hostPath);
-  if (stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kFileNotFound;
-  return kPathNotFound;
-}
+  // The real file of that name, not yet copied.
+  static std::shared_ptr<Node> ofRealFile(std::string_view name) {
+    auto node = std::make_shared<Node>();
+    node->realName = std::string(name);
+    return node;
+  }
+  // A file the run makes, empty.
+  static std::shared_ptr<Node> made() {
+    auto node = std::make_shared<Node>();
+    node->copied = true;
+    return node;
+  }
+};
 
 class DryRunFile : public File {
  public:
@@ -161,18 +165,12 @@ class DryRunFiles : public Files {
       // read.
       int error = real_.open(name, OpenMode::Read, realFile);
       if (error != 0 && !(mode == OpenMode::Create && error == kFileNotFound)) return error;
-      if (error == 0) {
-        node = std::make_shared<Node>();
-        node->realName = std::string(name);
-        names_[key(name)] = node;
-      }
+      if (error == 0) node = names_[key(name)] = Node::ofRealFile(name);
     }
     if (!node) {
       // A new file: its directory must exist and take it.
       if (int error = canCreateIn(path)) return error;
-      node = std::make_shared<Node>();
-      node->copied = true;
-      names_[key(name)] = node;
+      node = names_[key(name)] = Node::made();
       file = std::make_unique<DryRunFile>(real_, node, nullptr, mode);
       return 0;
     }
@@ -233,10 +231,7 @@ class DryRunFiles : public Files {
     auto found = names_.find(named);
     if (found != names_.end()) return found->second;
     if (real_.fileMissing(name)) return nullptr;
-    auto node = std::make_shared<Node>();
-    node->realName = std::string(name);
-    names_[named] = node;
-    return node;
+    return names_[named] = Node::ofRealFile(name);
   }
 
   // A new version of the file under the name, which takes the name when it
@@ -249,8 +244,7 @@ class DryRunFiles : public Files {
         names_.find(named) == names_.end() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     if (directory) return kAccessDenied;
     if (int error = canCreateIn(path)) return error;
-    auto node = std::make_shared<Node>();
-    node->copied = true;
+    std::shared_ptr<Node> node = Node::made();
     file = std::make_unique<DryRunFile>(real_, node, nullptr, OpenMode::Replace,
                                         [this, named, node] { names_[named] = node; });
     return 0;

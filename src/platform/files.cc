@@ -18,15 +18,13 @@
 
 namespace vossik {
 
-namespace {
-
-// A name that is not there: file not found when its directory exists,
-// path not found when a directory on the way is missing or is a file.
 int missingError(const std::string& path) {
   struct stat info;
   if (stat(parentDirectory(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kFileNotFound;
   return kPathNotFound;
 }
+
+namespace {
 
 int errorFor(int err, const std::string& path, bool writing) {
   if (err == ENOENT) return missingError(path);

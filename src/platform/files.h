@@ -91,6 +91,11 @@ class Files {
   virtual std::string hostPath(std::string_view name) = 0;
 };
 
+// The error of a host path that is not there: file not found when its
+// directory exists, path not found when a directory on the way is missing or
+// is a file.
+int missingError(const std::string& hostPath);
+
 // The real file system. Relative names are taken from `root` (the current
 // directory for the program, a temporary directory in tests). Run as root,
 // a file it creates or replaces gets the owner and group of the file it
