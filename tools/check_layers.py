@@ -11,7 +11,7 @@ import re
 import sys
 
 # Lowest first; folders on one line are on one level.
-LAYERS = [["platform"], ["util"], ["board"], ["roster", "ratio"], ["app"]]
+LAYERS = [["platform"], ["util"], ["board"], ["screens"], ["roster", "ratio"], ["app"]]
 LEVEL = {folder: level for level, folders in enumerate(LAYERS) for folder in folders}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/run_error.h"
 #include "platform/files.h"
+#include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "util/colours.h"
 #include "util/text.h"

@@ -156,7 +156,7 @@ class Keys(BoardTest):
                     # Written once, before the answer: not again at the end,
                     # where only the run's summary follows.
                     self.assertEqual(out.decode(), " " * 20 + "Reset All Users Info to 0 ?\n" +
-                                     " " * 20 + "<Y>es <N>o <Q>uit ?\n/7: nothing reset\n")
+                                     " " * 20 + "<Y>es <N>o <Q>uit ?\n/7 summary: nothing reset\n")
 
     def read_until(self, proc, out, text, limit=10.0):
         """Reads the program's standard output until `text` shows up."""

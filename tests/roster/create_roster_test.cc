@@ -36,7 +36,10 @@ std::string siteConfig(int lowest, int highest, const std::vector<std::vector<in
 
 class CreateRosterTest : public ::testing::Test {
  protected:
-  CreateRosterTest() { run.runDateText = kRunDate; }
+  CreateRosterTest() {
+    run.runDateText = kRunDate;
+    run.site.bbsDirectory = "bbs";
+  }
 
   // Runs "/1" on the start-up banner, as start-up does.
   void create() {
@@ -157,6 +160,7 @@ TEST_F(CreateRosterTest, ExclusionsByNameInAnyCaseAndEmptyNamesNeverEnrolled) {
     TempBoard b;
     FakePlatform f(b.root());
     RunContext r(f.platform);
+    r.site.bbsDirectory = "bbs";
     b.writeUsers(std::vector<UserSpec>{{.name = "", .level = 20},
                                        {.name = "ANN", .level = 20},
                                        {.name = longName, .level = 20},
@@ -199,6 +203,7 @@ TEST_F(CreateRosterTest, LevelRangeAndGroupsDecideWhoIsEnrolled) {
     TempBoard b;
     FakePlatform f(b.root());
     RunContext r(f.platform);
+    r.site.bbsDirectory = "bbs";
     b.writeSiteConfig(siteConfig(c.lowest, c.highest, c.groups));
     std::vector<UserSpec> users;
     for (int level : c.levels) users.push_back({.name = "User " + std::to_string(level), .level = level});
@@ -230,7 +235,7 @@ TEST_F(CreateRosterTest, TheWholeRunShowsTheEndInTheBannerBoxThenClears) {
             "2026-12-22 09:30 /1 enrolled user 1 Ann as member 1 (level 20, 30 days)\n"
             "2026-12-22 09:30 /1 enrolled user 2 Bob as member 2 (level 30, 90 days)\n"
             "2026-12-22 09:30 /1 new roster of 2 members\n"
-            "2026-12-22 09:30 /1 /1: 2 enrolled\n");
+            "2026-12-22 09:30 /1 summary: 2 enrolled\n");
   EXPECT_FALSE(board.dir.exists("members.bak"));  // there was no roster to keep
 }
 
@@ -304,6 +309,7 @@ TEST_F(CreateRosterTest, AFailureAtAnyStepLeavesTheOldRosterWhole) {
     TempBoard b;
     FakePlatform f(b.root());
     RunContext r(f.platform);
+    r.site.bbsDirectory = "bbs";
     b.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 20}, {.name = "Bob", .level = 30}});
     b.writeRoster({TempBoard::member(0, "Old", 3), TempBoard::member(5, "Older", 9)});
     b.dir.write("members.bak", "an earlier backup");

@@ -347,7 +347,7 @@ TEST(VerifyMembersPassesTest, OnePassLeavesWhatRepeatedPassesLeave) {
     for (const std::string& line : expectedLog)
       renumbered += line.starts_with("changed the user number") ? 1 : 0;
     expectedLog.push_back(
-        verifySummaryLine(renumbered, static_cast<int64_t>(expectedLog.size()) - renumbered));
+        summaryEvent(verifyCounts(renumbered, static_cast<int64_t>(expectedLog.size()) - renumbered)));
     EXPECT_EQ(program.log, expectedLog) << label;
     EXPECT_EQ(firstDifference(program.lastShown, model.lastShown), "") << label << ", last screen shown";
     EXPECT_EQ(firstDifference(program.final, model.final), "") << label << ", final screen";
