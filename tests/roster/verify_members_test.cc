@@ -184,5 +184,36 @@ TEST_F(VerifyMembersTest, PassMessages) {
   }
 }
 
+// With two removals, each write stands for the removals it makes, as the
+// passes would have made them: a failure leaves the last of them shown, and
+// after the first the next pass's first message, on black.
+TEST_F(VerifyMembersTest, AFailedWriteLeavesItsRemovalShown) {
+  board.writeUsers(std::vector<UserSpec>{{"Ann"}, {"Bob"}});
+  board.writeRoster({TempBoard::member(0, "Ann", 5), TempBoard::member(3, "Gone Guy", 5),
+                     TempBoard::member(1, "Bob", 5), TempBoard::member(4, "Left Lady", 5)});
+  const std::vector<uint8_t> before = board.dir.readBytes("members.dat");
+  for (int failing : {0, 1}) {
+    SCOPED_TRACE(failing == 0 ? "the first write" : "the second write");
+    fake = std::make_unique<FakePlatform>(board.root());
+    fake->files.failOn(FileCall::Exchange, "members.dat", kAccessDenied, failing);
+    EXPECT_EQ(runProgram(fake->platform, "/4"), kAccessDenied);
+    const Screen& s = fake->screen();
+    EXPECT_EQ(rowText(s, 18, 33, 49), "Deleting member: ");
+    // The error line follows at the cursor, right after the name.
+    const std::string name = failing == 0 ? "Gone Guy" : "Left Lady";
+    EXPECT_EQ(rowText(s, 19, 33, 32 + static_cast<int>(name.size())), name);
+    EXPECT_EQ(attrAt(s, 33, 19), attrOf(139, 0));
+    EXPECT_EQ(rowText(s, 11, 22, 58), "Verifying Member Numbers, Please Wait");
+    EXPECT_EQ(attrAt(s, 22, 11), failing == 0 ? attrOf(14, 1) : attrOf(14, 0));
+    EXPECT_EQ(fake->sink.errorLines.size(), 1u);
+    if (failing == 0) {
+      EXPECT_EQ(board.dir.readBytes("members.dat"), before);
+    } else {
+      EXPECT_EQ(rosterNames(), (std::vector<std::string>{"Ann", "Bob", "Left Lady"}));
+    }
+    board.dir.writeBytes("members.dat", before);
+  }
+}
+
 }  // namespace
 }  // namespace vossik
