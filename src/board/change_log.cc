@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "board/log_phrases.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "platform/text_mode/cp437.h"
 #include "util/date_time_text.h"
 
 namespace vossik {
