@@ -52,8 +52,8 @@ struct Command {
   // command ends the run.
   Summary (*run)(RunContext& run) = nullptr;
   // For a command whose failure leaves something to say: the counts of
-  // what the files hold once a failure ended it, logged as its summary
-  // before the run-time error.
+  // what the files hold once a failed operation (a RunError) ended it,
+  // logged as its summary before the run-time error.
   std::string (*failedCounts)(RunContext& run) = nullptr;
 };
 

@@ -73,14 +73,13 @@ void endCommand(RunContext& run, const Summary& summary, std::vector<std::string
   trailer.push_back(summaryTrailer(command, summary.counts));
 }
 
-// Runs the command; should a failure end it, logs its failure summary, when
-// it has one, before the failure goes on to end the run.
+// Runs the command; should a failed operation end it, logs its failure
+// summary, when it has one, before the error goes on to end the run. (A
+// break is no failure of the command's: its files are as its log says.)
 Summary runCommand(RunContext& run, const Command& command, std::vector<std::string>& trailer) {
   try {
     return command.run(run);
-  } catch (const RunEnded&) {
-    throw;
-  } catch (...) {
+  } catch (const RunError&) {
     if (command.failedCounts) endCommand(run, Summary{command.failedCounts(run)}, trailer);
     throw;
   }
