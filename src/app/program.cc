@@ -273,9 +273,15 @@ int runOnce(RunContext& run, bool quiet) {
   } catch (const RunEnded& end) {
     exitCode = end.exitCode();
   } catch (const RunError& error) {
-    run.log.write(runErrorLogLine(error.code(), error.place()));
-    run.console.showRunError(error.what());
-    exitCode = error.code();
+    if (error.code() == kInterrupted) {
+      // A file operation the break cut short: the run ends as at a console
+      // operation.
+      exitCode = 255;
+    } else {
+      run.log.write(runErrorLogLine(error.code(), error.place()));
+      run.console.showRunError(error.what());
+      exitCode = error.code();
+    }
   } catch (const BreakRequested&) {
     exitCode = 255;
   }

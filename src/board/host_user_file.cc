@@ -19,6 +19,9 @@ void HostUserBackup::beforeFirstChange(const std::string& hostPath) {
                   "copy " + shownName(hostPath) + " to " + kHostUserBackupName);
     taken_ = true;
   } catch (const RunError& error) {
+    // A break ends the run here as anywhere; only a real failure is a
+    // backup not made.
+    if (error.code() == kInterrupted) throw;
     log_.warn(backupNotMadePhrase(error.what()));
   }
 }
