@@ -173,6 +173,8 @@ std::string summaryOf(const std::vector<LevelChange>& changes) {
 void runSteps(RunContext& run, std::vector<std::string>& trailer) {
   Console& console = run.console;
   const std::string& parameter = run.firstParameter;
+  const RunUser& user = run.platform.user;
+  if (user.error != 0) throw RunError(user.error, user.errorPlace);
 
   LocalTime started = run.clock.now();
   run.runDateText = dateText(started);
@@ -181,6 +183,7 @@ void runSteps(RunContext& run, std::vector<std::string>& trailer) {
   // Only a directory with a members.cfg gets a log; a run that gives up
   // waiting for the lock is logged too.
   run.log.start(started, parameter);
+  if (!user.switchedTo.empty()) run.log.write(switchedUserLine(user.switchedTo));
   if (!lockSiteConfig(console, *siteConfig)) run.log.warn(siteConfigUnlockedPhrase());
   readWarningDaysTexts(run.files, run.site);
 
@@ -310,8 +313,8 @@ int runProgram(Platform& platform, const std::string& firstParameter) {
 
 int runDryRun(Platform& platform, const std::string& firstParameter, std::string& report) {
   std::unique_ptr<Files> files = makeDryRunFiles(platform.files);
-  Platform dry{platform.console, platform.printer,       platform.speaker, platform.clock,
-               *files,           platform.standardError, nullptr,          platform.installedReadme};
+  Platform dry{platform.console,       platform.printer, platform.speaker,         platform.clock, *files,
+               platform.standardError, nullptr,          platform.installedReadme, platform.user};
   RunContext run(dry);
   run.firstParameter = firstParameter;
   const int exitCode = runOnce(run, true);

@@ -121,6 +121,11 @@ std::string siteConfigUnlockedPhrase();
 // "users.bak not made, the run goes on without it: Runtime error 5 at ...".
 std::string backupNotMadePhrase(std::string_view error);
 
+// "started by root, works as the owner of this directory, user bob (uid
+// 1001, gid 1001)": the first line of a run that root started in another
+// user's directory.
+std::string switchedUserLine(std::string_view user);
+
 // "run-time error 2 at open members.cfg".
 std::string runErrorLogLine(int code, std::string_view place);
 
