@@ -13,7 +13,6 @@ cannot be made ends the run before anything is written, and a break ends a
 run waiting in an open."""
 
 import os
-import pwd
 import shutil
 import signal
 import stat
@@ -22,25 +21,13 @@ import tempfile
 import time
 import unittest
 
-from e2e_support import make_board
+from e2e_support import make_board, scratch_user
 from harness import BINARY, child_environment
 from test_files import MEMBER, WHEN, daily_board
 
 SECRET = b"ROOT-ONLY-5f3a9c1e"
 RUN_SECONDS = 60
 RUN_ERROR = b"Runtime error "
-
-
-def scratch_user(test):
-    """A system user made for the test, removed after it: (uid, gid)."""
-    name = "vossik-root-%d" % os.getpid()
-    made = subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
-                           "--shell", "/usr/sbin/nologin", name], capture_output=True)
-    if made.returncode != 0:
-        test.skipTest("cannot add a scratch user: " + made.stderr.decode(errors="replace").strip())
-    test.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
-    entry = pwd.getpwnam(name)
-    return entry.pw_uid, entry.pw_gid
 
 
 def run(binary, args, cwd, stdin=b"", env=None):
@@ -130,7 +117,7 @@ class RootRuns(unittest.TestCase):
             raise unittest.SkipTest("needs root: runs as root beside another user")
 
     def setUp(self):
-        self.uid, self.gid = scratch_user(self)
+        self.uid, self.gid = scratch_user(self, "vossik-root")
         self.top = tempfile.mkdtemp(prefix="vossik-root-")
         self.addCleanup(shutil.rmtree, self.top, True)
         os.chmod(self.top, 0o755)
