@@ -54,8 +54,9 @@ int DirectoryHandles::open(const std::string& path, const struct stat& seen) {
     auto same = [&](const struct stat& info) {
       return S_ISDIR(info.st_mode) && info.st_dev == directory.device && info.st_ino == directory.inode;
     };
+    // "." is the current directory whatever happens to its name.
     struct stat now;
-    if (same(seen) || (stat(path.c_str(), &now) == 0 && same(now))) return directory.fd;
+    if (path == "." || same(seen) || (stat(path.c_str(), &now) == 0 && same(now))) return directory.fd;
     retired_.push_back(directory.fd);
     opened_.erase(known);
   }

@@ -29,8 +29,9 @@ class DirectoryHandles {
   // searched, EPERM for a link that is not followed, ELOOP for too many
   // links. The directory kept is used again while `path` still leads to it:
   // `seen`, what lstat said of `path` just before (zeroed when unknown),
-  // tells so without a look at the disk; else `path` is looked at, and one
-  // that leads elsewhere now (the directory was replaced) is opened anew.
+  // tells so without a look at the disk, and "." always does; else `path`
+  // is looked at, and one that leads elsewhere now (the directory was
+  // replaced) is opened anew.
   int open(const std::string& path, const struct stat& seen);
 
   // Opens with `flags` what the link `name` in the directory `directory`
