@@ -150,6 +150,11 @@ std::string warningEvent(std::string_view text);
 // written: "2 lines of vossik.log lost: Runtime error 101 at ...".
 std::string linesLostPhrase(int64_t lines, std::string_view firstFailure);
 
+// "started by root, works as the owner of this directory, user bob (uid
+// 1001, gid 1001)": the first line of a run that root started in another
+// user's directory.
+std::string switchedUserLine(std::string_view user);
+
 // "run-time error 2 at open members.cfg".
 std::string runErrorLogLine(int code, std::string_view place);
 
