@@ -216,7 +216,7 @@ class RootRuns(unittest.TestCase):
         if use in (EXTRA, REPLACED, TEMPORARY):
             self.assertEqual(code, 0, label + ": " + err.decode(errors="replace"))
         if use == EXTRA:
-            self.assertIn(b"line(s) of vossik.log lost", err, label)
+            self.assertRegex(err, rb"\d+ lines? of vossik.log lost", label)
         path = os.path.join(directory, name)
         if use == REPLACED:
             self.assertTrue(stat.S_ISREG(os.lstat(path).st_mode), label + ": not replaced")
