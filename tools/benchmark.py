@@ -26,21 +26,33 @@ by this script on a copy of the board as it was before the run: reading
 every file of the board once, writing each changed byte once (a write per
 run of changed bytes; new files whole), creating the same notice files, and
 one flush (fsync) per file written. Where the run created files, a second
-floor makes them durable with one syncfs instead of one fsync each. The
-daily event and "/2" also wait half a second after their search for new
-members, so that the sysop can read the result; no disk work shortens that
-wait, so it is printed beside the floors and counted in both ratios.
+floor makes them durable with one syncfs instead of one fsync each (where
+it created none, the syncfs floor is the floor). The daily event and "/2"
+also wait half a second after their search for new members, so that the
+sysop can read the result; no disk work shortens that wait, so it is
+printed beside the floors and taken off the run's time in both ratios.
 
-Printed per case: the run's wall time, the floor, the wait, the run as a
-multiple of floor and wait, the syncfs floor and the run as a multiple of
-it and the wait, and microseconds per host user. A second table gives the
-microseconds per user at each size and their growth from the smallest to
-the largest board; a command linear in the size of the files keeps it near
-1. Build with -DCMAKE_BUILD_TYPE=Release for figures to quote."""
+Beside the floors, the CPU the run took (user and system time, as the
+system accounted it) is set against the CPU dd takes for the same records,
+one block per record: reading every record of each file the run reads
+(to /dev/null), and copying every record the run changed or created (a
+record differing from the one at its place before, every record of a new
+file). A command that does little more per record than read or write it
+comes near 1.
+
+Printed per case: the run's wall time, the floor, the wait, the run less
+the wait as a multiple of the floor, the syncfs floor and the run less the
+wait as a multiple of it, the run's CPU seconds, dd's CPU seconds for the
+same records and the one as a multiple of the other, and microseconds per
+host user. A second table gives the microseconds per user at each size and
+their growth from the smallest to the largest board; a command linear in
+the size of the files keeps it near 1. Build with -DCMAKE_BUILD_TYPE=Release
+for figures to quote."""
 
 import argparse
 import ctypes
 import os
+import resource
 import shutil
 import statistics
 import struct
@@ -56,6 +68,11 @@ HOST = make_board.HOST_RECORD_SIZE
 MEMBER = make_board.MEMBER_RECORD_SIZE
 FIRST_WARNING = 7  # members.cfg line 4 of the board maker's boards
 NEW_MEMBERS_WAIT = 0.5  # after the search for new members, so the result can be read
+SNAPSHOT = 54  # a Ratios.dat record
+USERS = os.path.join("bbs", "mwork", "users.dat")
+# The record files of a board, by path below it, with their record sizes.
+RECORD_FILES = {USERS: HOST, "users.bak": HOST, "members.dat": MEMBER, "members.bak": MEMBER,
+                "Ratios.dat": SNAPSHOT}
 
 # Every user examined and raised by one: one message and no calls pass the
 # message test for raising, and fail none.
@@ -125,31 +142,50 @@ def nothing(board, binary):
 
 
 # (name, setup on the copied board, parameter, keys typed, seconds the run
-# waits on purpose)
+# waits on purpose, the record files it reads)
+HOST_ONLY = (USERS,)
+HOST_AND_ROSTER = (USERS, "members.dat")
 CASES = [
-    ("/1", without_roster, "/1", b"", 0),
-    ("daily", nothing, "", b"", NEW_MEMBERS_WAIT),
-    ("/2", nothing, "/2", b"", NEW_MEMBERS_WAIT),
-    ("/4", nothing, "/4", b"", 0),
-    ("/4, 10% not found", lose_members(10), "/4", b"", 0),
-    ("/4, 50% not found", lose_members(2), "/4", b"", 0),
-    ("/5 create", without_ratios_snapshot, "/5", b"", 0),
-    ("/5", with_ratios_snapshot, "/5", b"", 0),
-    ("/5, all changed", everyone_changes, "/5", b"", 0),
-    ("/7", nothing, "/7", b"Y", 0),
-    ("daily, all expire", set_days_left(0), "", b"", NEW_MEMBERS_WAIT),
-    ("daily, all warned", set_days_left(FIRST_WARNING), "", b"", NEW_MEMBERS_WAIT),
+    ("/1", without_roster, "/1", b"", 0, HOST_ONLY),
+    ("daily", nothing, "", b"", NEW_MEMBERS_WAIT, HOST_AND_ROSTER),
+    ("/2", nothing, "/2", b"", NEW_MEMBERS_WAIT, HOST_AND_ROSTER),
+    ("/4", nothing, "/4", b"", 0, HOST_AND_ROSTER),
+    ("/4, 10% not found", lose_members(10), "/4", b"", 0, HOST_AND_ROSTER),
+    ("/4, 50% not found", lose_members(2), "/4", b"", 0, HOST_AND_ROSTER),
+    ("/5 create", without_ratios_snapshot, "/5", b"", 0, HOST_AND_ROSTER),
+    ("/5", with_ratios_snapshot, "/5", b"", 0, HOST_AND_ROSTER + ("Ratios.dat",)),
+    ("/5, all changed", everyone_changes, "/5", b"", 0, HOST_AND_ROSTER),
+    ("/7", nothing, "/7", b"Y", 0, HOST_ONLY),
+    ("daily, all expire", set_days_left(0), "", b"", NEW_MEMBERS_WAIT, HOST_AND_ROSTER),
+    ("daily, all warned", set_days_left(FIRST_WARNING), "", b"", NEW_MEMBERS_WAIT, HOST_AND_ROSTER),
 ]
 
 
 def run(binary, directory, parameter, keys=b""):
+    """Runs the program once; returns its wall time and its CPU time (user
+    and system, as the system accounted them) in seconds."""
     args = [binary] + ([parameter] if parameter else [])
     started = time.perf_counter()
-    done = subprocess.run(args, cwd=directory, input=keys, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    code, cpu, errors = run_child(args, directory, keys)
     elapsed = time.perf_counter() - started
-    if done.returncode != 0:
-        raise SystemExit("%s %s failed with %d: %s" % (binary, parameter, done.returncode, done.stderr.decode()))
-    return elapsed
+    if code != 0:
+        raise SystemExit("%s %s failed with %d: %s" % (binary, parameter, code, errors.decode()))
+    return elapsed, cpu
+
+
+def run_child(args, directory=None, keys=b""):
+    """Runs `args` with `keys` on standard input; returns the exit code, the
+    CPU seconds the system accounted to it, and what it wrote on standard
+    error."""
+    child = subprocess.Popen(args, cwd=directory, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+    child.stdin.write(keys)
+    child.stdin.close()
+    errors = child.stderr.read()
+    child.stderr.close()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return child.returncode, usage.ru_utime + usage.ru_stime, errors
 
 
 def snapshot(directory):
@@ -266,11 +302,46 @@ def restore(files, directory):
             f.write(data)
 
 
+def changed_records(old, new, size):
+    """The records of `new` that differ from those at the same places in
+    `old` (all of them for a new file), joined."""
+    old = old or b""
+    return b"".join(new[at:at + size] for at in range(0, len(new), size) if new[at:at + size] != old[at:at + size])
+
+
+def measure_dd(before, after, reads, directory):
+    """CPU seconds dd takes for the records of the run: reading every record
+    of each file in `reads`, and copying every record the run changed or
+    created, with one block per record, as the run's own files hold them;
+    `directory` holds the board as it was before the run."""
+    jobs = []
+    for path in reads:
+        if path in before:
+            jobs.append((os.path.join(directory, path), os.devnull, RECORD_FILES[path]))
+    for path, size in sorted(RECORD_FILES.items()):
+        if path in after and after[path] != before.get(path):
+            source = os.path.join(directory, path + ".changed")
+            with open(source, "wb") as f:
+                f.write(changed_records(before.get(path), after[path], size))
+            jobs.append((source, os.path.join(directory, path + ".dd"), size))
+    os.sync()
+    cpu = 0.0
+    for source, target, size in jobs:
+        code, used, errors = run_child(["dd", "if=" + source, "of=" + target, "bs=%d" % size, "status=none"])
+        if code != 0:
+            raise SystemExit("dd failed: " + errors.decode())
+        cpu += used
+    return cpu
+
+
 def measure_case(binary, base, scratch, case, repeat):
-    name, setup, parameter, keys, _ = case
+    """The medians of the case's figures: wall and CPU seconds of the run,
+    the floor, the syncfs floor (nothing when the run created no file), dd's
+    CPU seconds; and what the floor does."""
+    name, setup, parameter, keys, _, reads = case
     board = os.path.join(scratch, "board")
     floor_dir = os.path.join(scratch, "floor")
-    runs, floors, syncfs_floors = [], [], []
+    runs, cpus, floors, syncfs_floors, dds = [], [], [], [], []
     floor = None
     for _ in range(repeat):
         shutil.rmtree(board, ignore_errors=True)
@@ -278,16 +349,23 @@ def measure_case(binary, base, scratch, case, repeat):
         setup(board, binary)
         before = snapshot(board)
         os.sync()  # what the copy left dirty is not the run's to flush
-        runs.append(run(binary, board, parameter, keys))
-        floor = Floor(before, snapshot(board))
+        seconds, cpu = run(binary, board, parameter, keys)
+        runs.append(seconds)
+        cpus.append(cpu)
+        after = snapshot(board)
+        floor = Floor(before, after)
         for syncfs, figures in ((False, floors), (True, syncfs_floors)):
             if syncfs and not floor.created:
                 continue
             restore(before, floor_dir)
             os.sync()
             figures.append(floor.measure(floor_dir, syncfs))
+        restore(before, floor_dir)
+        dds.append(measure_dd(before, after, reads, floor_dir))
     median = statistics.median
-    return (median(runs), median(floors), median(syncfs_floors) if syncfs_floors else None, floor.summary())
+    return dict(run=median(runs), cpu=median(cpus), floor=median(floors),
+                syncfs_floor=median(syncfs_floors) if syncfs_floors else None, dd=median(dds),
+                summary=floor.summary())
 
 
 def main():
@@ -313,23 +391,27 @@ def main():
             run(binary, base, "/1")
             members = os.path.getsize(os.path.join(base, "members.dat")) // MEMBER
             print("%d users, %d members" % (size, members))
-            print("%-20s %8s %8s %6s %8s %12s %9s %8s" % (
-                "case", "run s", "floor s", "wait s", "x floor", "syncfs fl. s", "x syncfs", "us/user"))
+            print("%-20s %8s %8s %6s %8s %12s %9s %8s %8s %6s %8s" % (
+                "case", "run s", "floor s", "wait s", "x floor", "syncfs fl. s", "x syncfs", "cpu s", "dd cpu",
+                "x dd", "us/user"))
             figures = {}
             for case in chosen:
-                seconds, floor, syncfs_floor, summary = measure_case(binary, base, scratch, case, args.repeat)
-                wait = case[4]
+                f = measure_case(binary, base, scratch, case, args.repeat)
+                seconds, wait = f["run"], case[4]
                 figures[case[0]] = seconds
                 per_user.setdefault(case[0], {})[size] = seconds * 1e6 / size
 
-                def ratio(bound):
-                    return "%.1f" % (seconds / (bound + wait)) if bound + wait > 0 else "inf"
-                print("%-20s %8.3f %8.3f %6.1f %8s %12s %9s %8.1f" % (
-                    case[0], seconds, floor, wait, ratio(floor),
-                    "%.3f" % syncfs_floor if syncfs_floor is not None else "-",
-                    ratio(syncfs_floor) if syncfs_floor is not None else "-", seconds * 1e6 / size))
+                # The wait the run makes on purpose is taken off: no disk
+                # work shortens it.
+                def ratio(bound, numerator):
+                    return "%.1f" % (numerator / bound) if bound > 0 else "inf"
+                syncfs_floor = f["syncfs_floor"] if f["syncfs_floor"] is not None else f["floor"]
+                print("%-20s %8.3f %8.3f %6.1f %8s %12.3f %9s %8.3f %8.3f %6s %8.1f" % (
+                    case[0], seconds, f["floor"], wait, ratio(f["floor"], seconds - wait), syncfs_floor,
+                    ratio(syncfs_floor, seconds - wait), f["cpu"], f["dd"], ratio(f["dd"], f["cpu"]),
+                    seconds * 1e6 / size))
                 if args.verbose:
-                    print("%20s floor: %s" % ("", summary))
+                    print("%20s floor: %s" % ("", f["summary"]))
                 sys.stdout.flush()
             for missing in ("/4, 10% not found", "/4, 50% not found"):
                 if missing in figures and "/4" in figures:
