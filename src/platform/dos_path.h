@@ -62,6 +62,9 @@ class DosPathResolver {
   void noteAdded(const std::string& path);
   // After the entry `path` was removed (or renamed away).
   void noteRemoved(const std::string& path);
+  // Drops the listing of the host directory `directory`, for a caller that
+  // keeps its own: the next name looked up there lists it anew.
+  void forget(const std::string& directory) { listings_.erase(directory); }
 
  private:
   struct DirectoryId {

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,8 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/descriptor_write.h"
 #include "platform/directory_handles.h"
 #include "platform/dos_path.h"
@@ -20,6 +24,36 @@ namespace vossik {
 
 int missingError(const NameStatus& status) {
   return status.directoryError == kPathNotFound ? kPathNotFound : kFileNotFound;
+}
+
+namespace {
+
+// A directory whose files are looked up and opened by their whole names.
+class NamedDirectory : public Directory {
+ public:
+  NamedDirectory(Files& files, std::string_view name) : files_(files), name_(name) {}
+
+  int openOrCreate(std::string_view name, bool empty, std::unique_ptr<File>& file, bool& created,
+                   std::string& stored) override {
+    const std::string path = name_ + "\\" + std::string(name);
+    created = files_.fileMissing(path);
+    if (int error = files_.open(path, created || empty ? OpenMode::Create : OpenMode::Update, file))
+      return error;
+    const std::string host = files_.hostPath(path);
+    const size_t slash = host.rfind('/');
+    stored = slash == std::string::npos ? host : host.substr(slash + 1);
+    return 0;
+  }
+
+ private:
+  Files& files_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Directory> Files::openDirectory(std::string_view name) {
+  return std::make_unique<NamedDirectory>(*this, name);
 }
 
 namespace {
@@ -138,10 +172,29 @@ bool truncateDescriptor(int fd, off_t bytes) {
   return true;
 }
 
+// How much a sweep reads at a time, and how much of a replacement is
+// gathered before it is written: a block per call rather than a call per
+// record.
+constexpr size_t kBlock = 64 * 1024;
+
+// An open file. It knows its size from the open and from its own writes
+// (not a file open to append, which others may lengthen too), so that a
+// write needs no look at the file first: a write over bytes it does not
+// hold reads them back, one that lies beyond the end reads nothing.
+//
+// Reads that follow one another are served from a block read ahead: a read
+// that starts where the last one ended and asks for less than a block reads
+// a whole block from there. The block follows the run's own writes; a
+// change another process makes meanwhile is seen once the block is passed.
+//
+// A replacement gathers the writes at its end and writes them a block at a
+// time, and before anything else is done with it. A gathered write that
+// fails fails the call that made it, and every later call: the replacement
+// is then dropped, never put in place.
 class PosixFile : public File {
  public:
-  PosixFile(int fd, OpenMode mode, std::unique_ptr<Replacement> replacement = nullptr)
-      : fd_(fd), mode_(mode), replacement_(std::move(replacement)) {}
+  PosixFile(int fd, OpenMode mode, uint64_t size, std::unique_ptr<Replacement> replacement = nullptr)
+      : fd_(fd), mode_(mode), size_(size), replacement_(std::move(replacement)) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
     // Never closed: the replacement is abandoned and the old file stays.
@@ -152,7 +205,8 @@ class PosixFile : public File {
     got = 0;
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Append) return kAccessDenied;
-    if (!readFully(fd_, offset, buffer, got)) return dosErrorFromErrno(errno, false);
+    if (int error = writeGathered()) return error;
+    if (!readThrough(offset, buffer, got)) return dosErrorFromErrno(errno, false);
     return 0;
   }
 
@@ -160,60 +214,37 @@ class PosixFile : public File {
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Read) return kAccessDenied;
     if (mode_ == OpenMode::Append) return append(bytes);
-    // What the file is before the write, so that a write that fails
-    // part-way can be undone: its size, and the bytes the write covers.
-    struct stat info;
-    if (fstat(fd_, &info) != 0) return dosErrorFromErrno(errno, true);
-    const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
+    if (failed_ != 0) return failed_;
+    if (replacement_ && offset == size_) return gather(bytes);
+    if (int error = writeGathered()) return error;
+    // What the write covers, so that a write that fails part-way can be
+    // undone: the bytes it writes over, none when it lies beyond the end.
+    const uint64_t oldSize = size_;
     std::vector<uint8_t> covered(offset < oldSize ? std::min<uint64_t>(bytes.size(), oldSize - offset) : 0);
     size_t got = 0;
-    if (!readFully(fd_, offset, covered, got)) return dosErrorFromErrno(errno, true);
+    if (!covered.empty() && !readThrough(offset, covered, got)) return dosErrorFromErrno(errno, true);
     covered.resize(got);
-
-    dirty_ = true;
-    size_t done = 0;
-    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset), done);
-    if (failure == 0) return 0;
-    if (done > 0) undoWrite(offset, done, covered, oldSize);
-    return dosErrorFromErrno(failure, true);
-  }
-
-  // A write at the end of a file opened to append. It covers nothing, so
-  // only what it added is to be cut off should it fail part-way, and the
-  // size is taken only then. A write that succeeds is spared a look at the
-  // file: where the system keeps file times finely, a look at them makes
-  // the next write store new ones, an update of the file's inode for every
-  // line of the log.
-  int append(std::span<const uint8_t> bytes) {
-    dirty_ = true;
-    size_t done = 0;
-    // pwrite on a file opened to append ignores the offset on Linux but
-    // says nothing of it; write says what it does.
-    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), -1, done);
-    if (failure == 0) return 0;
-    struct stat info;
-    if (done > 0 && fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) >= done)
-      truncateDescriptor(fd_, info.st_size - static_cast<off_t>(done));
-    return dosErrorFromErrno(failure, true);
+    return writeOver(offset, bytes, covered, oldSize);
   }
 
   int overwriteAt(uint64_t offset, std::span<const uint8_t> bytes,
                   std::span<const uint8_t> previous) override {
-    if (mode_ == OpenMode::Append || previous.size() != bytes.size()) return writeAt(offset, bytes);
+    if (mode_ == OpenMode::Append || previous.size() != bytes.size() || offset + bytes.size() > size_)
+      return writeAt(offset, bytes);
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Read) return kAccessDenied;
-    dirty_ = true;
-    size_t done = 0;
-    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset), done);
-    if (failure == 0) return 0;
-    // The write lay inside the file, which it therefore never lengthened.
-    if (done > 0) undoWrite(offset, done, previous, offset + previous.size());
-    return dosErrorFromErrno(failure, true);
+    if (failed_ != 0) return failed_;
+    if (int error = writeGathered()) return error;
+    return writeOver(offset, bytes, previous, size_);
   }
 
   int size(uint64_t& bytes) override {
     bytes = 0;
     if (fd_ < 0) return kFileNotOpen;
+    if (mode_ != OpenMode::Append) {
+      bytes = size_;
+      return 0;
+    }
     struct stat info;
     if (fstat(fd_, &info) != 0) return dosErrorFromErrno(errno, false);
     bytes = static_cast<uint64_t>(info.st_size);
@@ -223,13 +254,18 @@ class PosixFile : public File {
   int truncate(uint64_t bytes) override {
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Read) return kAccessDenied;
+    if (int error = writeGathered()) return error;
     if (!truncateDescriptor(fd_, static_cast<off_t>(bytes))) return dosErrorFromErrno(errno, true);
     dirty_ = true;
+    size_ = bytes;
+    if (windowStart_ + window_.size() > bytes)
+      window_.resize(bytes > windowStart_ ? bytes - windowStart_ : 0);
     return 0;
   }
 
   int sync() override {
     if (fd_ < 0) return kFileNotOpen;
+    if (int error = writeGathered()) return error;
     if (int error = syncDescriptor(fd_)) return error;
     dirty_ = false;
     return 0;
@@ -253,7 +289,8 @@ class PosixFile : public File {
     if (fd_ < 0) return kFileNotOpen;
     // A replacement reaches stable storage before it takes the old file's
     // name, so that a power cut leaves one version or the other, whole.
-    int error = replacement_ && dirty_ ? syncDescriptor(fd_) : 0;
+    int error = writeGathered();
+    if (error == 0 && replacement_ && dirty_) error = syncDescriptor(fd_);
     int fd = fd_;
     fd_ = -1;
     // Linux releases the descriptor even when close is interrupted, so it
@@ -266,6 +303,110 @@ class PosixFile : public File {
   }
 
  private:
+  // A write at the end of a file opened to append. It covers nothing, so
+  // only what it added is to be cut off should it fail part-way, and the
+  // size is taken only then. A write that succeeds is spared a look at the
+  // file: where the system keeps file times finely, a look at them makes
+  // the next write store new ones, an update of the file's inode for every
+  // line of the log.
+  int append(std::span<const uint8_t> bytes) {
+    dirty_ = true;
+    size_t done = 0;
+    // pwrite on a file opened to append ignores the offset on Linux but
+    // says nothing of it; write says what it does.
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), -1, done);
+    if (failure == 0) return 0;
+    struct stat info;
+    if (done > 0 && fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) >= done)
+      truncateDescriptor(fd_, info.st_size - static_cast<off_t>(done));
+    return dosErrorFromErrno(failure, true);
+  }
+
+  // Writes `bytes` at `offset`, where the file held `covered` (the bytes it
+  // writes over, as far as the file went) and `oldSize` bytes in all; a
+  // write that fails part-way is undone.
+  int writeOver(uint64_t offset, std::span<const uint8_t> bytes, std::span<const uint8_t> covered,
+                uint64_t oldSize) {
+    dirty_ = true;
+    size_t done = 0;
+    const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset), done);
+    if (failure != 0) {
+      if (done > 0) undoWrite(offset, done, covered, oldSize);
+      return dosErrorFromErrno(failure, true);
+    }
+    size_ = std::max<uint64_t>(size_, offset + bytes.size());
+    keepInWindow(offset, bytes);
+    return 0;
+  }
+
+  // A write at the end of a replacement, gathered; the gathered bytes are
+  // written once they fill a block.
+  int gather(std::span<const uint8_t> bytes) {
+    if (gathered_.capacity() == 0) gathered_.reserve(kBlock);
+    gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+    size_ += bytes.size();
+    return gathered_.size() >= kBlock ? writeGathered() : 0;
+  }
+
+  // Writes what was gathered, in one call; should it fail, the file is cut
+  // back to what was written before, and the replacement has failed.
+  int writeGathered() {
+    if (failed_ != 0) return failed_;
+    if (gathered_.empty()) return 0;
+    const uint64_t start = size_ - gathered_.size();
+    dirty_ = true;
+    size_t done = 0;
+    const int failure =
+        writeToDescriptor(fd_, gathered_.data(), gathered_.size(), static_cast<off_t>(start), done);
+    gathered_.clear();
+    if (failure == 0) return 0;
+    if (done > 0) undoWrite(start, done, {}, start);
+    size_ = start;
+    failed_ = dosErrorFromErrno(failure, true);
+    return failed_;
+  }
+
+  // Reads `buffer.size()` bytes at `offset` (fewer only at the end of the
+  // file), from the block read ahead where it holds them; false with errno
+  // set.
+  bool readThrough(uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
+    got = 0;
+    const uint64_t windowEnd = windowStart_ + window_.size();
+    if (offset >= windowStart_ && offset + buffer.size() <= windowEnd) {
+      std::copy_n(window_.begin() + static_cast<ptrdiff_t>(offset - windowStart_), buffer.size(),
+                  buffer.begin());
+      got = buffer.size();
+      nextRead_ = offset + got;
+      return true;
+    }
+    if (offset != nextRead_ || buffer.size() >= kBlock) {
+      // Not a read that follows the last one, or a block's worth itself.
+      if (!readFully(fd_, offset, buffer, got)) return false;
+      nextRead_ = offset + got;
+      return true;
+    }
+    window_.resize(kBlock);
+    size_t filled = 0;
+    const bool read = readFully(fd_, offset, window_, filled);
+    window_.resize(read ? filled : 0);
+    windowStart_ = offset;
+    if (!read) return false;
+    got = std::min(buffer.size(), filled);
+    std::copy_n(window_.begin(), got, buffer.begin());
+    nextRead_ = offset + got;
+    return true;
+  }
+
+  // The block read ahead holds what the run wrote over it.
+  void keepInWindow(uint64_t offset, std::span<const uint8_t> bytes) {
+    const uint64_t windowEnd = windowStart_ + window_.size();
+    const uint64_t from = std::max(offset, windowStart_);
+    const uint64_t to = std::min(offset + bytes.size(), windowEnd);
+    if (from >= to) return;
+    std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(from - offset), to - from,
+                window_.begin() + static_cast<ptrdiff_t>(from - windowStart_));
+  }
+
   // Cuts the file back to `oldSize` and puts back the `covered` bytes from
   // `start`, after a write that took `done` bytes and then failed. Should
   // this fail too, there is nothing better to do: the write's error is what
@@ -309,8 +450,17 @@ class PosixFile : public File {
 
   int fd_;
   OpenMode mode_;
+  uint64_t size_;                             // not kept for OpenMode::Append
   std::unique_ptr<Replacement> replacement_;  // set for OpenMode::Replace
   bool dirty_ = false;                        // written since the last flush
+  // The block read ahead: the file's bytes from windowStart_ on, as far as
+  // the file went when it was read.
+  std::vector<uint8_t> window_;
+  uint64_t windowStart_ = 0;
+  uint64_t nextRead_ = 0;  // where a read that follows the last one starts
+  // A replacement's writes at its end, not yet made; they end at size_.
+  std::vector<uint8_t> gathered_;
+  int failed_ = 0;  // the error of a gathered write that failed
 };
 
 // Gives a file the program made the owner and group of `model` (the file it
@@ -327,11 +477,6 @@ void takeOwner(int fd, const struct stat& model, bool runningAsRoot) {
 // keeps those it was made with.
 void keepPermissions(int fd, const struct stat& model) {
   if (fchmod(fd, model.st_mode & 07777) != 0) return;
-}
-
-void giveDirectoryOwner(int fd, int directory) {
-  struct stat info;
-  if (fstat(directory, &info) == 0) takeOwner(fd, info, true);
 }
 
 // A failed open of the file's own name. With O_NOFOLLOW, ELOOP says the name
@@ -357,7 +502,8 @@ struct Place {
 
 class PosixFiles : public Files {
  public:
-  explicit PosixFiles(std::string root) : resolver_(std::move(root)), runningAsRoot_(geteuid() == 0) {}
+  explicit PosixFiles(std::string root)
+      : resolver_(std::move(root)), user_(geteuid()), group_(getegid()), runningAsRoot_(user_ == 0) {}
   ~PosixFiles() override {
     for (const auto& [device, fd] : fileSystems_) ::close(fd);
   }
@@ -412,69 +558,9 @@ class PosixFiles : public Files {
     struct stat seen;
     std::string path = resolver_.resolve(name, seen);
     if (mode == OpenMode::Replace) return openReplacement(path, path, seen, file);
-    int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    switch (mode) {
-      case OpenMode::Read:
-        flags |= O_RDONLY;
-        break;
-      case OpenMode::Update:
-      case OpenMode::Create:
-        flags |= O_RDWR;
-        break;
-      case OpenMode::Append:
-        flags |= O_WRONLY | O_APPEND;
-        break;
-      case OpenMode::Replace:
-        break;
-    }
-    const bool writing = mode != OpenMode::Read;
     Place place;
     if (int error = locate(path, place, seen)) return error;
-    int fd = -1;
-    // A new file is made only where no entry of the name stands, and
-    // anything that does (a file, or a link left dangling) is opened as
-    // below: a link then is access denied, never followed to make a file
-    // elsewhere.
-    bool made = false;
-    if (mode == OpenMode::Create) {
-      resolver_.beginChange(path);
-      fd = openAt(place.directory, place.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-      made = fd >= 0;
-      if (!made && errno != EEXIST) return errorFor(errno, path, true);
-      if (made) resolver_.noteAdded(path);
-    }
-    if (!made) fd = openAt(place.directory, place.name, flags);
-    if (fd < 0 && errno == ELOOP && !writing)
-      fd = directories_.openThroughLink(place.directory, place.name, flags);
-    if (fd < 0) return openError(errno, path, writing);
-    // A directory opens for reading on Linux; on DOS it is access denied,
-    // and so is anything else that is not a file.
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-      int error = dosErrorFromErrno(errno, false);
-      ::close(fd);
-      return error;
-    }
-    if (!S_ISREG(info.st_mode)) {
-      ::close(fd);
-      return kAccessDenied;
-    }
-    if (!made && fcntl(fd, F_SETFL, settledFlags(mode)) != 0) {
-      int error = dosErrorFromErrno(errno, writing);
-      ::close(fd);
-      return error;
-    }
-    if (mode == OpenMode::Create && !made && !truncateDescriptor(fd, 0)) {
-      int error = dosErrorFromErrno(errno, true);
-      ::close(fd);
-      return error;
-    }
-    // Run as root, a file that is new gets its directory's owner; one that
-    // exists keeps its own, as it is truncated in place.
-    if (made && runningAsRoot_) giveDirectoryOwner(fd, place.directory);
-    if (writing) noteFileSystem(info.st_dev, place.directory);
-    file = std::make_unique<PosixFile>(fd, mode);
-    return 0;
+    return openIn(place, path, mode, file);
   }
 
   int openReplacement(std::string_view name, std::string_view model, std::unique_ptr<File>& file) override {
@@ -540,9 +626,9 @@ class PosixFiles : public Files {
     if (holdsNul(name)) return kPathNotFound;
     Place place;
     if (int error = locate(resolver_.resolve(name), place)) return error;
-    struct stat directory;
-    if (fstat(place.directory, &directory) != 0) return directoryError(errno);
-    auto known = fileSystems_.find(directory.st_dev);
+    const struct stat* directory = directoryStatus(place.directory);
+    if (directory == nullptr) return directoryError(errno);
+    auto known = fileSystems_.find(directory->st_dev);
     int fd = known != fileSystems_.end() ? known->second : openToFlush(place.directory);
     if (fd < 0) return directoryError(errno);
     // syncfs reports the write-back failures of the file system since its
@@ -561,6 +647,15 @@ class PosixFiles : public Files {
 
   std::string hostPath(std::string_view name) override { return resolver_.resolve(name); }
 
+  std::unique_ptr<Directory> openDirectory(std::string_view name) override {
+    if (holdsNul(name)) return std::make_unique<ListedDirectory>(*this, "", -1, kPathNotFound);
+    const std::string path = resolver_.resolve(name);
+    const int fd = directories_.open(path, {});
+    // Its files are found in its own listing from now on.
+    resolver_.forget(path);
+    return std::make_unique<ListedDirectory>(*this, path, fd, fd < 0 ? directoryError(errno) : 0);
+  }
+
  private:
   // Finds the directory of the host path `path`, opened once for the run,
   // and the name in it; 0 or the DOS error of a directory on the way that is
@@ -572,13 +667,212 @@ class PosixFiles : public Files {
     return 0;
   }
 
-  // Keeps a descriptor of the file system `device` the first time a file
-  // there is opened to be written, for syncFileSystem. Where the directory
-  // cannot be opened, syncFileSystem opens it when it is called.
-  void noteFileSystem(dev_t device, int directory) {
-    if (fileSystems_.count(device) != 0) return;
+  // A directory opened once, whose names are listed once, on the first file
+  // opened there: files are found in the listing and opened relative to the
+  // directory.
+  class ListedDirectory : public Directory {
+   public:
+    // `fd` is the directory's descriptor, kept by the files' DirectoryHandles,
+    // or -1 with `error` the DOS error of every open.
+    ListedDirectory(PosixFiles& files, std::string path, int fd, int error)
+        : files_(files), path_(std::move(path)), fd_(fd), error_(error) {}
+
+    int openOrCreate(std::string_view name, bool empty, std::unique_ptr<File>& file, bool& created,
+                     std::string& stored) override {
+      file.reset();
+      created = false;
+      if (error_ != 0) return error_;
+      if (holdsNul(name)) return kPathNotFound;
+      if (!listed_) list();
+      const OpenMode mode = empty ? OpenMode::Create : OpenMode::Update;
+      Place place{fd_, std::string(name)};
+      if (const std::string* found = find(place.name)) {
+        place.name = *found;
+        const int error = files_.openExisting(place, hostPath(place.name), mode, file);
+        // Deleted since it was listed: it is made afresh, below.
+        if (error != kFileNotFound) {
+          stored = place.name;
+          return error;
+        }
+        forget(place.name);
+        place.name = std::string(name);
+      }
+      bool existed = false;
+      int error = files_.makeNew(place, hostPath(place.name), file, existed);
+      // Made by someone else since it was listed: opened as it stands.
+      if (existed) error = files_.openExisting(place, hostPath(place.name), mode, file);
+      if (error != 0) return error;
+      created = !existed;
+      add(place.name);
+      stored = place.name;
+      return 0;
+    }
+
+   private:
+    std::string hostPath(const std::string& name) const {
+      return path_ == "/" ? "/" + name : path_ + "/" + name;
+    }
+
+    // Reads the names once. A directory that cannot be read (one the run may
+    // search but not list) is searched by exact name only.
+    void list() {
+      listed_ = true;
+      const int fd = openToFlush(fd_);
+      DIR* directory = fd < 0 ? nullptr : fdopendir(fd);
+      if (directory == nullptr) {
+        if (fd >= 0) ::close(fd);
+        return;
+      }
+      listing_ = true;
+      while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") add(name);
+      }
+      closedir(directory);
+    }
+
+    // The name `name` stands under: itself, else the first entry bytewise
+    // equal to it ignoring case; null when none is listed.
+    const std::string* find(const std::string& name) const {
+      if (!listing_) return &name;
+      if (const auto exact = names_.find(name); exact != names_.end()) return &*exact;
+      const auto folded = firstByFold_.find(foldAsciiCase(name));
+      return folded == firstByFold_.end() ? nullptr : &folded->second;
+    }
+
+    void add(const std::string& name) {
+      if (!listing_) return;
+      names_.insert(name);
+      auto [slot, inserted] = firstByFold_.emplace(foldAsciiCase(name), name);
+      if (!inserted && name < slot->second) slot->second = name;
+    }
+
+    void forget(const std::string& name) {
+      if (!listing_) return;
+      names_.erase(name);
+      const std::string folded = foldAsciiCase(name);
+      firstByFold_.erase(folded);
+      // Another name of the same letters may come first now.
+      for (const std::string& other : names_)
+        if (foldAsciiCase(other) == folded) add(other);
+    }
+
+    PosixFiles& files_;
+    std::string path_;
+    int fd_;
+    int error_;
+    bool listed_ = false;   // list() was called
+    bool listing_ = false;  // and could read the names
+    std::unordered_set<std::string> names_;
+    std::unordered_map<std::string, std::string> firstByFold_;
+  };
+
+  // Opens the name `place` found, whose host path is `path`, in `mode` (not
+  // Replace).
+  int openIn(const Place& place, const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+    // A new file is made only where no entry of the name stands, and
+    // anything that does (a file, or a link left dangling) is opened as
+    // below: a link then is access denied, never followed to make a file
+    // elsewhere.
+    if (mode == OpenMode::Create) {
+      bool existed = false;
+      const int error = makeNew(place, path, file, existed);
+      if (!existed) return error;
+    }
+    return openExisting(place, path, mode, file);
+  }
+
+  // Creates the file `place` names (host path `path`), where no entry of
+  // the name stands; `existed` says that one did, and nothing was done.
+  int makeNew(const Place& place, const std::string& path, std::unique_ptr<File>& file, bool& existed) {
+    existed = false;
+    resolver_.beginChange(path);
+    const int fd = openAt(place.directory, place.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      existed = errno == EEXIST;
+      return existed ? 0 : errorFor(errno, path, true);
+    }
+    resolver_.noteAdded(path);
+    // Run as root, a file that is new gets its directory's owner.
+    if (runningAsRoot_) giveDirectoryOwner(fd, place.directory);
+    noteFileSystem(place.directory);
+    file = std::make_unique<PosixFile>(fd, OpenMode::Create, 0);
+    return 0;
+  }
+
+  // Opens the entry `place` names (host path `path`) in `mode` (not
+  // Replace), when it is a regular file; Create empties it.
+  int openExisting(const Place& place, const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    switch (mode) {
+      case OpenMode::Read:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::Update:
+      case OpenMode::Create:
+        flags |= O_RDWR;
+        break;
+      case OpenMode::Append:
+        flags |= O_WRONLY | O_APPEND;
+        break;
+      case OpenMode::Replace:
+        break;
+    }
+    const bool writing = mode != OpenMode::Read;
+    Descriptor fd(openAt(place.directory, place.name, flags));
+    if (fd.get() < 0 && errno == ELOOP && !writing)
+      fd.reset(directories_.openThroughLink(place.directory, place.name, flags));
+    if (fd.get() < 0) return openError(errno, path, writing);
+    // A directory opens for reading on Linux; on DOS it is access denied,
+    // and so is anything else that is not a file.
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) return dosErrorFromErrno(errno, false);
+    if (!S_ISREG(info.st_mode)) return kAccessDenied;
+    if (fcntl(fd.get(), F_SETFL, settledFlags(mode)) != 0) return dosErrorFromErrno(errno, writing);
+    uint64_t size = static_cast<uint64_t>(info.st_size);
+    // One that exists keeps its owner, as it is emptied in place.
+    if (mode == OpenMode::Create) {
+      if (!truncateDescriptor(fd.get(), 0)) return dosErrorFromErrno(errno, true);
+      size = 0;
+    }
+    if (writing) noteFileSystem(place.directory);
+    file = std::make_unique<PosixFile>(fd.release(), mode, size);
+    return 0;
+  }
+
+  // What fstat said of the directory `directory` (a descriptor kept for the
+  // run, so never one of another directory), looked at once; false when it
+  // cannot be looked at.
+  const struct stat* directoryStatus(int directory) {
+    auto known = directoryStatus_.find(directory);
+    if (known == directoryStatus_.end()) {
+      struct stat info;
+      if (fstat(directory, &info) != 0) return nullptr;
+      known = directoryStatus_.emplace(directory, info).first;
+    }
+    return &known->second;
+  }
+
+  // Run as root, a file made in `directory` gets the directory's owner and
+  // group, where it does not have them already.
+  void giveDirectoryOwner(int fd, int directory) {
+    const struct stat* owner = directoryStatus(directory);
+    if (owner == nullptr) return;
+    // A new file belongs to the run's user, and to its group unless the
+    // directory hands on its own.
+    const bool group = (owner->st_mode & S_ISGID) != 0 || owner->st_gid == group_;
+    if (owner->st_uid == user_ && group) return;
+    takeOwner(fd, *owner, true);
+  }
+
+  // Keeps a descriptor of the file system of `directory` the first time a
+  // file there is opened to be written, for syncFileSystem. Where the
+  // directory cannot be opened, syncFileSystem opens it when it is called.
+  void noteFileSystem(int directory) {
+    const struct stat* info = directoryStatus(directory);
+    if (info == nullptr || fileSystems_.count(info->st_dev) != 0) return;
     int fd = openToFlush(directory);
-    if (fd >= 0) fileSystems_.emplace(device, fd);
+    if (fd >= 0) fileSystems_.emplace(info->st_dev, fd);
   }
 
   // A new version of `path` under a temporary name in its directory, with
@@ -622,14 +916,17 @@ class PosixFiles : public Files {
     } else if (runningAsRoot_) {
       giveDirectoryOwner(fd, place.directory);
     }
-    file = std::make_unique<PosixFile>(fd, OpenMode::Replace, std::move(replacement));
+    file = std::make_unique<PosixFile>(fd, OpenMode::Replace, 0, std::move(replacement));
     return 0;
   }
 
   DosPathResolver resolver_;
   DirectoryHandles directories_;
+  uid_t user_;  // the run's, for the files it makes
+  gid_t group_;
   bool runningAsRoot_;
-  std::map<dev_t, int> fileSystems_;  // a directory descriptor per file system written
+  std::map<dev_t, int> fileSystems_;                      // a directory descriptor per file system written
+  std::unordered_map<int, struct stat> directoryStatus_;  // by directory descriptor
 };
 
 }  // namespace

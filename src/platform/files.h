@@ -93,9 +93,29 @@ class File {
   virtual int close() = 0;
 };
 
+// The files of one directory, for a caller that opens many of them in turn
+// (the notice files of a day), from Files::openDirectory.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  // Opens the file `name` of the directory for reading and writing, found as
+  // Files finds a name (an exact match, else one ignoring case): an existing
+  // file as it is (OpenMode::Update), or emptied when `empty`
+  // (OpenMode::Create); a missing one is created under `name`. `created`
+  // tells which, and `stored` is the name the file stands under. Returns 0
+  // or the DOS error of the open, as Files::open.
+  virtual int openOrCreate(std::string_view name, bool empty, std::unique_ptr<File>& file, bool& created,
+                           std::string& stored) = 0;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
+  // The directory `name` (it need not exist: a file opened in a missing one
+  // fails as Files::open fails). Here each file is looked up and opened by
+  // its whole name, as fileMissing, open and hostPath do; the real file
+  // system does it with far fewer calls.
+  virtual std::unique_ptr<Directory> openDirectory(std::string_view name);
   // True when the file is not found, a directory on the way is missing, or
   // access is denied. A directory of that name counts as present.
   virtual bool fileMissing(std::string_view name) = 0;
@@ -133,7 +153,12 @@ class Files {
 int missingError(const NameStatus& status);
 
 // The real file system. Relative names are taken from `root` (the current
-// directory for the program, a temporary directory in tests). Run as root,
+// directory for the program, a temporary directory in tests).
+// openDirectory resolves and opens the directory once and lists its names
+// once, on the first file opened there; each file is then found in that
+// listing, with the run's own files added, and opened relative to the
+// directory, with no other look at the disk: a file another process deletes
+// meanwhile is made afresh, one it makes is opened as it stands. Run as root,
 // a file it creates or replaces gets the owner and group of the file it
 // replaces, else those of its directory, so that a sysop's run as root
 // leaves nothing the board's own user cannot change. Each directory

@@ -35,36 +35,37 @@ RecordFile::~RecordFile() {
   if (file_ && mode_ != OpenMode::Replace) file_->close();
 }
 
-std::vector<uint8_t> RecordFile::read(int64_t index) {
-  std::string operation = "read record " + std::to_string(index) + " of";
-  if (!file_) fail(kFileNotOpen, operation);
-  if (index < 0 || index >= count()) fail(kDiskReadError, operation);
-  std::vector<uint8_t> record(recordSize_);
+const std::vector<uint8_t>& RecordFile::read(int64_t index) {
+  if (!file_) failAt(kFileNotOpen, "read record", index);
+  if (index < 0 || index >= count()) failAt(kDiskReadError, "read record", index);
+  // Read into the buffer of the record last read or written, which the
+  // record then is.
+  lastIndex_ = -1;
+  last_.resize(recordSize_);
   size_t got = 0;
-  if (int error = file_->readAt(static_cast<uint64_t>(index) * recordSize_, record, got))
-    fail(error, operation);
+  if (int error = file_->readAt(static_cast<uint64_t>(index) * recordSize_, last_, got))
+    failAt(error, "read record", index);
   // The file shrank under us: the record is no longer whole.
-  if (got != recordSize_) fail(kDiskReadError, operation);
+  if (got != recordSize_) failAt(kDiskReadError, "read record", index);
   position_ = index + 1;
   lastIndex_ = index;
-  last_ = record;
-  return record;
+  return last_;
 }
 
 void RecordFile::write(int64_t index, std::span<const uint8_t> record) {
   if (record.size() != recordSize_) throw std::invalid_argument("record of the wrong size for " + shownName_);
-  std::string operation = "write record " + std::to_string(index) + " of";
-  if (!file_) fail(kFileNotOpen, operation);
+  if (!file_) failAt(kFileNotOpen, "write record", index);
   // Writing at the record count appends; further out would leave a hole of
   // records nobody wrote, which a file of records cannot seek to.
-  if (index < 0 || index > count()) fail(kDiskReadError, operation);
+  if (index < 0 || index > count()) failAt(kDiskReadError, "write record", index);
   written_ = true;
   const uint64_t offset = static_cast<uint64_t>(index) * recordSize_;
   const int error =
       index == lastIndex_ ? file_->overwriteAt(offset, record, last_) : file_->writeAt(offset, record);
-  if (error != 0) fail(error, operation);
+  if (error != 0) failAt(error, "write record", index);
   lastIndex_ = index;
-  last_.assign(record.begin(), record.end());
+  // The record may be the buffer itself, as read().
+  if (record.data() != last_.data()) last_.assign(record.begin(), record.end());
   uint64_t end = static_cast<uint64_t>(index + 1) * recordSize_;
   if (end > size_) size_ = end;
   position_ = index + 1;
@@ -74,11 +75,11 @@ void RecordFile::append(std::span<const uint8_t> records) {
   if (records.size() % recordSize_ != 0)
     throw std::invalid_argument("records of the wrong size for " + shownName_);
   const int64_t index = count();
-  std::string operation = "write record " + std::to_string(index) + " of";
-  if (!file_) fail(kFileNotOpen, operation);
+  if (!file_) failAt(kFileNotOpen, "write record", index);
   if (records.empty()) return;
   written_ = true;
-  if (int error = file_->writeAt(static_cast<uint64_t>(index) * recordSize_, records)) fail(error, operation);
+  if (int error = file_->writeAt(static_cast<uint64_t>(index) * recordSize_, records))
+    failAt(error, "write record", index);
   size_ = static_cast<uint64_t>(index) * recordSize_ + records.size();
   position_ = count();
 }
@@ -104,6 +105,10 @@ void RecordFile::close() {
 
 void RecordFile::fail(int code, const std::string& operation) {
   throw RunError(code, operation + " " + shownName_);
+}
+
+void RecordFile::failAt(int code, const char* operation, int64_t index) {
+  fail(code, std::string(operation) + " " + std::to_string(index) + " of");
 }
 
 }  // namespace vossik

@@ -42,8 +42,9 @@ class RecordFile {
 
   // Reads record `index`; reading past the end (also a partial record)
   // throws RunError 100 "read record N of SHOWN". The position becomes
-  // index + 1.
-  std::vector<uint8_t> read(int64_t index);
+  // index + 1. The bytes stay in the file's one record buffer until the
+  // next read or write.
+  const std::vector<uint8_t>& read(int64_t index);
   // Writes record `index` (exactly recordSize() bytes) in one call; at
   // index == count() it appends, replacing a partial last record. Over the
   // record last read or written, whose bytes it keeps, the file is told what
@@ -72,6 +73,8 @@ class RecordFile {
   // open's.
   void opened(int openError);
   [[noreturn]] void fail(int code, const std::string& operation);
+  // fail() for "OPERATION INDEX of", the message made only now.
+  [[noreturn]] void failAt(int code, const char* operation, int64_t index);
 
   std::unique_ptr<File> file_;
   std::string shownName_;

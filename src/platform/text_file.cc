@@ -100,6 +100,11 @@ TextWriter::TextWriter(Files& files, std::string name, std::string shownName, Mo
   if (mode == Mode::Append) findAppendOffset();
 }
 
+TextWriter::TextWriter(std::unique_ptr<File> file, std::string shownName, Mode mode)
+    : file_(std::move(file)), shownName_(std::move(shownName)) {
+  if (mode == Mode::Append) findAppendOffset();
+}
+
 TextWriter::~TextWriter() {
   if (!file_) return;
   // Whatever was written before the run ended stays written.

@@ -69,6 +69,9 @@ class TextWriter {
   // throws RunError "open SHOWN" on failure, or "read SHOWN" when the end of
   // a file to append to cannot be read.
   TextWriter(Files& files, std::string name, std::string shownName, Mode mode);
+  // Writes to `file`, open for reading and writing: from its start (Create,
+  // for a file just made or emptied) or as Append says.
+  TextWriter(std::unique_ptr<File> file, std::string shownName, Mode mode);
   // Writes what is buffered and closes a file still open, without reporting
   // failures: a run that ends early keeps everything written so far.
   ~TextWriter();
