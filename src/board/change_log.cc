@@ -40,6 +40,10 @@ void forEachLineBackward(File& file, uint64_t size, const std::function<bool(std
   }
 }
 
+std::span<const uint8_t> asBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 }  // namespace
 
 std::string commandName(std::string_view parameter) {
@@ -57,8 +61,8 @@ ChangeLog::~ChangeLog() {
   if (file_) file_->close();
 }
 
-void ChangeLog::fail(int error, const char* operation) {
-  ++linesLost_;
+void ChangeLog::fail(int error, const char* operation, int lines) {
+  linesLost_ += lines;
   if (firstFailure_.empty())
     firstFailure_ = runErrorLine(error, std::string(operation) + " " + kChangeLogName);
 }
@@ -96,21 +100,52 @@ void ChangeLog::write(std::string_view event) {
     line += (c == '\r' || c == '\n') ? std::string(" ") : cp437GlyphUtf8(static_cast<uint8_t>(c));
   line += '\n';
   logged_ += line;
+  if (stepDepth_ > 0) {
+    stepLines_ += line;
+    ++stepLineCount_;
+    return;
+  }
+  append(line, 1);
+}
 
+void ChangeLog::beginStep() {
+  ++stepDepth_;
+}
+
+void ChangeLog::endStep() {
+  if (stepDepth_ == 0 || --stepDepth_ > 0 || stepLineCount_ == 0) return;
+  const std::string lines = std::move(stepLines_);
+  const int count = stepLineCount_;
+  stepLines_.clear();
+  stepLineCount_ = 0;
+  append(lines, count);
+}
+
+void ChangeLog::append(std::string_view text, int lines) {
   if (!file_) {
     // Every line goes to the end, also when another run appends meanwhile.
     if (files_.fileMissing(kChangeLogName)) {
       std::unique_ptr<File> created;
-      if (int error = files_.open(kChangeLogName, OpenMode::Create, created)) return fail(error, "create");
+      if (int error = files_.open(kChangeLogName, OpenMode::Create, created))
+        return fail(error, "create", lines);
       created->close();
     }
     if (int error = files_.open(kChangeLogName, OpenMode::Append, file_)) {
       file_.reset();
-      return fail(error, "open");
+      return fail(error, "open", lines);
     }
   }
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
-  if (int error = file_->writeAt(0, bytes)) fail(error, "write");
+  const int error = file_->writeAt(0, asBytes(text));
+  if (error == 0) return;
+  if (lines == 1) return fail(error, "write", 1);
+  // A step's lines that do not fit all together (a full disk) go one by
+  // one, so that as many are kept as fit, as when each was written alone.
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start) + 1;
+    if (int lineError = file_->writeAt(0, asBytes(text.substr(start, end - start))))
+      fail(lineError, "write", 1);
+    start = end;
+  }
 }
 
 void ChangeLog::warn(std::string_view text) {

@@ -36,8 +36,17 @@ class ChangeLog {
   // Appends one line: the stamp, a blank and `event` (code-page-437 bytes,
   // written as UTF-8; a line end inside it is written as a blank). Before
   // start() nothing is written. Each line goes to the file in one write, so
-  // a run that fails later keeps it.
+  // a run that fails later keeps it; inside a step, with the step's other
+  // lines.
   void write(std::string_view event);
+
+  // The lines written from beginStep() to endStep() go to the file together
+  // at endStep(), in one write: a step that logs a change for each of
+  // thousands of members costs one write, not thousands. Steps may nest;
+  // the outermost one writes. Use LogStep, which ends the step also when a
+  // failure ends it.
+  void beginStep();
+  void endStep();
 
   // The time ("HH:MM") of the latest line logged on this run's date by the
   // same command whose event begins with `eventStart` (or, when given, with
@@ -61,7 +70,9 @@ class ChangeLog {
   const std::string& firstFailure() const { return firstFailure_; }
 
  private:
-  void fail(int error, const char* operation);
+  void fail(int error, const char* operation, int lines);
+  // Appends `lines` whole lines to the file in one write.
+  void append(std::string_view text, int lines);
 
   Files& files_;
   std::unique_ptr<File> file_;  // open from the first line on
@@ -70,6 +81,22 @@ class ChangeLog {
   int linesLost_ = 0;
   std::string firstFailure_;
   std::vector<std::string> warnings_;
+  int stepDepth_ = 0;
+  std::string stepLines_;  // the lines of the step, not yet written
+  int stepLineCount_ = 0;
+};
+
+// One step of a command in the log: its lines are written together when it
+// goes out of scope, however it ends.
+class LogStep {
+ public:
+  explicit LogStep(ChangeLog& log) : log_(log) { log_.beginStep(); }
+  ~LogStep() { log_.endStep(); }
+  LogStep(const LogStep&) = delete;
+  LogStep& operator=(const LogStep&) = delete;
+
+ private:
+  ChangeLog& log_;
 };
 
 }  // namespace vossik

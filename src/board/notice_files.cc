@@ -17,11 +17,16 @@ void writeTemplate(TextWriter& file, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) file.writeLine(line);
 }
 
-// The name a file has in its directory, in the letter case found there.
-std::string storedName(Files& files, const std::string& path) {
-  const std::string host = files.hostPath(path);
-  const size_t slash = host.rfind('/');
-  return slash == std::string::npos ? host : host.substr(slash + 1);
+// One file of a notice, opened in the display directory: appended to when it
+// exists, unless `empty`, else made afresh. `created` tells which; `stored`
+// is the name it stands under.
+TextWriter openNotice(Directory& display, const std::string& name, const std::string& path, bool empty,
+                      bool& created, std::string& stored) {
+  std::unique_ptr<File> file;
+  if (int error = display.openOrCreate(name, empty, file, created, stored))
+    throw RunError(error, "open " + shownName(path));
+  return TextWriter(std::move(file), shownName(path),
+                    created || empty ? TextWriter::Mode::Create : TextWriter::Mode::Append);
 }
 
 }  // namespace
@@ -52,10 +57,13 @@ NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDi
                                           const NoticeSlotTable& slots, const NoticeTemplates& templates) {
   NoticeFilesWritten result;
   const std::string displayDirectory = bbsDirectory + "\\display\\";
+  // Opened once for them all: each file is found in one listing of it.
+  std::unique_ptr<Directory> display;
   result.failure.attempt([&] {
     for (size_t index = 0; index < slots.size(); ++index) {
       const NoticeSlot& entry = slots.at(index);
       if (!isWritten(entry.ansKind)) continue;
+      if (!display) display = files.openDirectory(bbsDirectory + "\\display");
       const std::string ansPath = displayDirectory + entry.ansName;
       const std::string bbsPath = displayDirectory + entry.bbsName;
       // The ANSI file decides for both: when it is missing both are made
@@ -64,12 +72,10 @@ NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDi
       // is made afresh alone. Both are opened before either is written, so a
       // plain file that cannot be opened leaves the ANSI file as it was
       // rather than one notice ahead of its plain twin.
-      const bool fresh = files.fileMissing(ansPath);
-      TextWriter ans(files, ansPath, shownName(ansPath),
-                     fresh ? TextWriter::Mode::Create : TextWriter::Mode::Append);
-      TextWriter bbs(
-          files, bbsPath, shownName(bbsPath),
-          fresh || files.fileMissing(bbsPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append);
+      bool fresh = false, bbsCreated = false;
+      std::string ansName, bbsName;
+      TextWriter ans = openNotice(*display, entry.ansName, ansPath, false, fresh, ansName);
+      TextWriter bbs = openNotice(*display, entry.bbsName, bbsPath, fresh, bbsCreated, bbsName);
       // Flushed together below: one flush for the lot costs what one file's
       // flush costs, where a flush each made a large board's day take
       // minutes on a spinning disk.
@@ -79,8 +85,7 @@ NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDi
       bbs.closeUnflushed();
       // Named as they stand in the directory: an existing file keeps its own
       // spelling.
-      result.written.push_back(WrittenNotice{index, entry.ansKind, storedName(files, ansPath),
-                                             storedName(files, bbsPath), ansPath, bbsPath});
+      result.written.push_back(WrittenNotice{index, entry.ansKind, ansName, bbsName, ansPath, bbsPath});
     }
   });
   if (result.written.empty()) return result;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/activity_snapshot.h"
+#include "board/change_log.h"
 #include "board/exclusion_list.h"
 #include "board/host_user_file.h"
 #include "board/log_phrases.h"
@@ -124,29 +125,33 @@ RatioCheckResult checkRatios(RunContext& run) {
   std::vector<bool> changed(static_cast<size_t>(users.count()), false);
   // The names of the users changed, by index, for the notice lines.
   std::unordered_map<int64_t, std::string> changedNames;
-  for (int64_t n = 0;; ++n) {
-    HostUserRecord user = users.read(n);
-    const int16_t levelAsRead = user.securityLevel();
-    bool examined = !excluded.contains(user.name()) && settings.lowestSecurity <= levelAsRead &&
-                    levelAsRead < settings.highestSecurity &&
-                    (!activity || activeSince(settings, *activity, user));
-    if (examined) {
-      ++result.checked;
-      RatioAdjustment adjustment = adjustSecurityLevel(settings, user);
-      if (adjustment.level != levelAsRead) {
-        user.setSecurityLevel(adjustment.level);
-        users.write(n, user);
-        changed[static_cast<size_t>(n)] = true;
-        const bool raised = adjustment.level > levelAsRead;
-        ++(raised ? result.raised : result.lowered);
-        changedNames.emplace(n, user.name());
-        recordNotice(slots, static_cast<size_t>(n), static_cast<int>(n),
-                     raised ? NoticeKind::First : NoticeKind::Second);
-        run.log.write(
-            ratioChangeLine(LoggedUser{n, user.name()}, levelAsRead, adjustment.level, adjustment.rules));
+  {
+    // The sweep's changes are logged together as it ends.
+    LogStep sweep(run.log);
+    for (int64_t n = 0;; ++n) {
+      HostUserRecord user = users.read(n);
+      const int16_t levelAsRead = user.securityLevel();
+      bool examined = !excluded.contains(user.name()) && settings.lowestSecurity <= levelAsRead &&
+                      levelAsRead < settings.highestSecurity &&
+                      (!activity || activeSince(settings, *activity, user));
+      if (examined) {
+        ++result.checked;
+        RatioAdjustment adjustment = adjustSecurityLevel(settings, user);
+        if (adjustment.level != levelAsRead) {
+          user.setSecurityLevel(adjustment.level);
+          users.write(n, user);
+          changed[static_cast<size_t>(n)] = true;
+          const bool raised = adjustment.level > levelAsRead;
+          ++(raised ? result.raised : result.lowered);
+          changedNames.emplace(n, user.name());
+          recordNotice(slots, static_cast<size_t>(n), static_cast<int>(n),
+                       raised ? NoticeKind::First : NoticeKind::Second);
+          run.log.write(
+              ratioChangeLine(LoggedUser{n, user.name()}, levelAsRead, adjustment.level, adjustment.rules));
+        }
       }
+      if (users.atEnd()) break;
     }
-    if (users.atEnd()) break;
   }
   users.close();
 
@@ -160,17 +165,23 @@ RatioCheckResult checkRatios(RunContext& run) {
   console.write(std::string(28, ' '));
   result.notices = showNoticeFilesWritten(
       console, writeNoticeFilesToDisk(files, run.site.bbsDirectory, slots, run.templates));
-  for (const WrittenNotice& notice : result.notices) {
-    const int64_t user = static_cast<int64_t>(notice.slot);
-    run.log.write(ratioNoticeLine(LoggedUser{user, changedNames.at(user)}, notice));
+  {
+    LogStep noticeLines(run.log);
+    for (const WrittenNotice& notice : result.notices) {
+      const int64_t user = static_cast<int64_t>(notice.slot);
+      run.log.write(ratioNoticeLine(LoggedUser{user, changedNames.at(user)}, notice));
+    }
   }
   // An empty roster is left as it is: the check works without members.
   PackResult packed = packRoster(files, kPurgeName, PackMode::Purge);
   if (packed.roster) packed.roster->close();
-  for (const RemovedMember& gone : packed.removed)
-    run.log.write(removalLine(gone, isChangedUser(gone.record.userNumber(), changed)
-                                        ? RemovalReason::LevelChanged
-                                        : purgeReason(gone)));
+  {
+    LogStep removalLines(run.log);
+    for (const RemovedMember& gone : packed.removed)
+      run.log.write(removalLine(gone, isChangedUser(gone.record.userNumber(), changed)
+                                          ? RemovalReason::LevelChanged
+                                          : purgeReason(gone)));
+  }
   result.removed = std::move(packed.removed);
   console.textColor(kWhite);
 

@@ -55,8 +55,11 @@ std::vector<EnrolledMember> createRoster(RunContext& run) {
   users.close();
   roster.close();
   // Logged once the roster holds them: a run that fails before logs none.
-  logEnrolments(run.log, found.members);
-  run.log.write(newRosterLine(static_cast<int64_t>(found.members.size())));
+  {
+    LogStep step(run.log);
+    logEnrolments(run.log, found.members);
+    run.log.write(newRosterLine(static_cast<int64_t>(found.members.size())));
+  }
 
   console.gotoXY(kMessageColumn, kMessageRow);
   console.write(std::string(35, ' '));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/change_log.h"
 #include "board/host_user_file.h"
 #include "board/log_phrases.h"
 #include "board/run_context.h"
@@ -37,8 +38,8 @@ LoggedMember memberOfEntry(size_t slot, const MemberEntry& member) {
 // Ends the membership of the `expiring` members, in roster order: each gets
 // the expiry in his slot (it replaces a warning of 0 days) and, when his
 // drop-to level is above 0, that level in the host user file, opened once
-// for them all and flushed once they are all set; each is logged as his
-// level is set. Returns how many were done: all of them, unless a failed
+// for them all and flushed once they are all set; each is logged, the
+// lines of all in one write once the walk ends. Returns how many were done: all of them, unless a failed
 // file operation stopped the walk at one. That failure is kept in
 // `failure`, and the members before him keep their levels, flushed too.
 size_t dropExpiredLevels(RunContext& run, const MemberTable& table, NoticeSlotTable& slots,
@@ -46,6 +47,7 @@ size_t dropExpiredLevels(RunContext& run, const MemberTable& table, NoticeSlotTa
                          DeferredFailure& failure) {
   std::optional<HostUserFile> users;
   size_t done = 0;
+  LogStep step(run.log);
   failure.attempt([&] {
     for (; done < expiring.size(); ++done) {
       const size_t slot = expiring[done];
@@ -138,10 +140,13 @@ CountdownResult updateDaysLeft(RunContext& run, const MemberTable& table, Notice
   PackResult packed = packRoster(run.files, kPurgeName, PackMode::Purge);
   if (packed.rosterWasEmpty) showMemberListEmpty(console);
   if (packed.roster) packed.roster->close();
-  for (const RemovedMember& gone : packed.removed) {
-    const size_t slot = static_cast<size_t>(gone.index);
-    const bool expiredNow = slot < expiredToday.size() && expiredToday[slot];
-    run.log.write(removalLine(gone, expiredNow ? RemovalReason::Expired : purgeReason(gone)));
+  {
+    LogStep step(run.log);
+    for (const RemovedMember& gone : packed.removed) {
+      const size_t slot = static_cast<size_t>(gone.index);
+      const bool expiredNow = slot < expiredToday.size() && expiredToday[slot];
+      run.log.write(removalLine(gone, expiredNow ? RemovalReason::Expired : purgeReason(gone)));
+    }
   }
   result.removed = std::move(packed.removed);
   console.gotoXY(kProgressColumn, kCountdownResultRow);
@@ -150,6 +155,7 @@ CountdownResult updateDaysLeft(RunContext& run, const MemberTable& table, Notice
 }
 
 void logMemberWarnings(ChangeLog& log, const MemberTable& table, const std::vector<WrittenNotice>& written) {
+  LogStep step(log);
   for (const WrittenNotice& notice : written) {
     const MemberEntry& member = table.entries.at(notice.slot);
     log.write(warningLine(memberOfEntry(notice.slot, member), member.daysLeft, notice));

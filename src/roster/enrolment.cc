@@ -60,6 +60,7 @@ std::vector<EnrolledMember> appendEnrolment(RosterFile& roster, Enrolment&& foun
 }
 
 void logEnrolments(ChangeLog& log, const std::vector<EnrolledMember>& members) {
+  LogStep step(log);
   for (const EnrolledMember& member : members)
     log.write(enrolmentLine(LoggedMember{member.memberIndex, LoggedUser{member.userIndex, member.name}},
                             member.level, member.days));

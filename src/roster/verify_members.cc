@@ -141,6 +141,7 @@ std::string logLine(const VerifyChange& change) {
 }
 
 void logChanges(ChangeLog& log, const std::vector<VerifyChange>& changes, size_t from, size_t to) {
+  LogStep step(log);
   for (size_t i = from; i < to; ++i) log.write(logLine(changes[i]));
 }
 
