@@ -12,10 +12,11 @@ if [ "${1:-}" = "--demo" ]; then
   packages=("${build[@]}" python3)
 else
   # GoogleTest for the unit tests; pyte, faketime, tmux and dosbox for the
-  # end-to-end tests; man-db for the manual page; dpkg-dev, file and lintian
-  # to make and check the Debian package; clang-format for the source checks.
-  packages=("${build[@]}" googletest libgtest-dev python3 python3-pyte faketime tmux dosbox man-db dpkg-dev file
-    lintian clang-format)
+  # end-to-end tests, strace for the one that counts system calls; man-db for
+  # the manual page; dpkg-dev, file and lintian to make and check the Debian
+  # package; clang-format for the source checks.
+  packages=("${build[@]}" googletest libgtest-dev python3 python3-pyte faketime tmux dosbox strace man-db dpkg-dev
+    file lintian clang-format)
 fi
 
 missing=()

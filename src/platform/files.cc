@@ -149,8 +149,11 @@ int syncDirectoryDescriptor(int directory) {
 }
 
 // Reads exactly buffer.size() bytes at `offset`, or fails with errno set;
-// fewer only at the end of the file.
-bool readFully(int fd, uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
+// fewer only at the end of the file. A read that comes short where the file
+// ended, as far as the caller knows (`knownEnd`), is taken for the end
+// without a further read to confirm it; a file that grew since is read on.
+bool readFully(int fd, uint64_t offset, std::span<uint8_t> buffer, size_t& got,
+               uint64_t knownEnd = UINT64_MAX) {
   got = 0;
   while (got < buffer.size()) {
     ssize_t n = pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(offset + got));
@@ -160,6 +163,7 @@ bool readFully(int fd, uint64_t offset, std::span<uint8_t> buffer, size_t& got) 
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
+    if (offset + got == knownEnd) break;
   }
   return true;
 }
@@ -381,13 +385,13 @@ class PosixFile : public File {
     }
     if (offset != nextRead_ || buffer.size() >= kBlock) {
       // Not a read that follows the last one, or a block's worth itself.
-      if (!readFully(fd_, offset, buffer, got)) return false;
+      if (!readFully(fd_, offset, buffer, got, size_)) return false;
       nextRead_ = offset + got;
       return true;
     }
     window_.resize(kBlock);
     size_t filled = 0;
-    const bool read = readFully(fd_, offset, window_, filled);
+    const bool read = readFully(fd_, offset, window_, filled, size_);
     window_.resize(read ? filled : 0);
     windowStart_ = offset;
     if (!read) return false;

@@ -43,6 +43,47 @@ TEST(ChangeLog, AFailedWriteLosesTheLineButNotTheRun) {
   EXPECT_EQ(dir.read("vossik.log"), "1992-01-01 00:00 /7 second\n");
 }
 
+// The lines of a step go to the file together when the step ends, in one
+// write, however it ends; a nested step writes with the outermost. Lines
+// that do not fit together (a full disk) go one by one, so that as many are
+// kept as fit.
+TEST(ChangeLog, AStepsLinesGoInOneWriteWhenItEnds) {
+  TempDir dir;
+  FailingFiles files(makePosixFiles(dir.path()));
+  ChangeLog log(files);
+  log.start(LocalTime{}, "/5");
+  log.write("alone");
+  try {
+    LogStep step(log);
+    log.write("first");
+    {
+      LogStep inner(log);
+      log.write("second");
+    }
+    EXPECT_EQ(dir.read("vossik.log"), "1992-01-01 00:00 /5 alone\n");
+    throw RunError(kDiskReadError, "read");
+  } catch (const RunError&) {
+  }
+  EXPECT_EQ(dir.read("vossik.log"),
+            "1992-01-01 00:00 /5 alone\n1992-01-01 00:00 /5 first\n1992-01-01 00:00 /5 second\n");
+  EXPECT_EQ(files.callCount(FileCall::Write, "vossik.log"), 2);
+
+  // The step's write fails, then the second of its lines alone.
+  files.failOn(FileCall::Write, "vossik.log", kDiskWriteError, 0);
+  files.failOn(FileCall::Write, "vossik.log", kDiskWriteError, 1);
+  {
+    LogStep step(log);
+    for (const char* line : {"one", "two", "three"}) log.write(line);
+  }
+  EXPECT_EQ(log.linesLost(), 1);
+  EXPECT_EQ(log.firstFailure(), "Runtime error 101 at write vossik.log.");
+  EXPECT_TRUE(
+      dir.read("vossik.log").ends_with("/5 second\n1992-01-01 00:00 /5 one\n1992-01-01 00:00 /5 three\n"));
+  EXPECT_EQ(log.logged(),
+            "1992-01-01 00:00 /5 alone\n1992-01-01 00:00 /5 first\n1992-01-01 00:00 /5 second\n"
+            "1992-01-01 00:00 /5 one\n1992-01-01 00:00 /5 two\n1992-01-01 00:00 /5 three\n");
+}
+
 TEST(ChangeLog, LastTodayIsTheLatestLineOfThisDateAndCommand) {
   TempDir dir;
   FailingFiles files(makePosixFiles(dir.path()));

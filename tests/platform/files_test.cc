@@ -426,6 +426,17 @@ TEST_F(FilesTest, RunAsRootFilesKeepTheBoardsOwner) {
     EXPECT_EQ(info.st_uid, c.owner) << c.name;
     EXPECT_EQ(info.st_gid, c.group) << c.name;
   }
+  // So does a file made in a directory opened for many.
+  std::unique_ptr<Directory> boardDirectory = files->openDirectory("board");
+  std::unique_ptr<File> file;
+  bool created = false;
+  std::string stored;
+  ASSERT_EQ(boardDirectory->openOrCreate("1.ANS", false, file, created, stored), 0);
+  ASSERT_EQ(file->close(), 0);
+  struct stat info;
+  ASSERT_EQ(stat(dir.file("board/1.ANS").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, board);
+  EXPECT_EQ(info.st_gid, boardGroup);
 }
 
 // What a user who can write a directory may plant under a name the run uses.
@@ -617,6 +628,167 @@ TEST_F(FilesTest, AReplacementForAnotherFileTakesThatFilesOwnerAndMode) {
     EXPECT_EQ(info.st_uid, c.owner);
     EXPECT_EQ(dir.read("members.bak"), "survivors");
   }
+}
+
+// Reads that follow one another are served a block at a time, and what the
+// run writes meanwhile is what it reads back, wherever it lands: inside the
+// block read ahead, across its end, or beyond the file's end.
+TEST_F(FilesTest, ReadsAheadShowWhatTheRunWrote) {
+  std::string content(200 * 1024, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+  dir.write("users.dat", content);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files->open("users.dat", OpenMode::Update, file), 0);
+  auto readPiece = [&](uint64_t offset, size_t length) {
+    std::vector<uint8_t> piece(length);
+    size_t got = 0;
+    EXPECT_EQ(file->readAt(offset, piece, got), 0);
+    return std::string(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+  };
+  // A sweep in pieces of 256 bytes, writing some back as it goes.
+  std::string expected = content;
+  for (uint64_t offset = 0; offset < content.size(); offset += 256) {
+    ASSERT_EQ(readPiece(offset, 256), expected.substr(offset, 256)) << offset;
+    if (offset % 3072 == 0) {
+      const std::string record(256, 'W');
+      ASSERT_EQ(file->overwriteAt(offset, bytesOf(record), bytesOf(expected.substr(offset, 256))), 0);
+      expected.replace(offset, 256, record);
+      EXPECT_EQ(readPiece(offset, 256), record) << offset;
+    }
+  }
+  // A write across the end of the block read ahead, and one past the end.
+  ASSERT_EQ(readPiece(60 * 1024, 100), expected.substr(60 * 1024, 100));
+  const std::string across(10 * 1024, 'X');
+  ASSERT_EQ(file->writeAt(120 * 1024, bytesOf(across)), 0);
+  expected.replace(120 * 1024, across.size(), across);
+  ASSERT_EQ(file->writeAt(expected.size() + 10, bytesOf("end")), 0);
+  expected += std::string(10, '\0') + "end";
+  uint64_t size = 0;
+  ASSERT_EQ(file->size(size), 0);
+  EXPECT_EQ(size, expected.size());
+  for (uint64_t offset = 110 * 1024; offset < expected.size(); offset += 1000)
+    ASSERT_EQ(readPiece(offset, 1000), expected.substr(offset, 1000)) << offset;
+  EXPECT_EQ(readPiece(expected.size() - 2, 100), "nd");
+  ASSERT_EQ(file->truncate(1000), 0);
+  EXPECT_EQ(readPiece(900, 200), expected.substr(900, 100));
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_EQ(dir.read("users.dat"), expected.substr(0, 1000));
+}
+
+// A replacement's writes are gathered and made a block at a time; one that
+// fails then (a full disk) fails that call and every later one, and the
+// replacement never takes the old file's place.
+TEST_F(FilesTest, AReplacementThatCouldNotBeWrittenWholeStaysAside) {
+  dir.write("Ratios.dat", "old snapshot");
+  const std::string record(54, 'r');
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "a full disk" : "room enough");
+    std::unique_ptr<File> file;
+    ASSERT_EQ(files->open("Ratios.dat", OpenMode::Replace, file), 0);
+    int error = 0;
+    {
+      FileSizeLimit limit(full ? 100 * 1024 : 10 * 1024 * 1024);
+      for (int i = 0; i < 4000 && error == 0; ++i) error = file->writeAt(i * record.size(), bytesOf(record));
+      if (error == 0) error = file->close();
+    }
+    if (!full) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(dir.read("Ratios.dat").size(), 4000 * record.size());
+      dir.write("Ratios.dat", "old snapshot");
+      continue;
+    }
+    EXPECT_EQ(error, kDiskWriteError);
+    EXPECT_EQ(file->writeAt(0, bytesOf("x")), kDiskWriteError);
+    EXPECT_NE(file->close(), 0);
+    EXPECT_EQ(dir.read("Ratios.dat"), "old snapshot");
+    EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"Ratios.dat"});
+  }
+}
+
+// The files of a directory opened for many of them are found in one listing,
+// exactly or ignoring case, and opened relative to it: a file that stands
+// there is opened as it is or emptied, one that does not is made under the
+// name given.
+TEST_F(FilesTest, ADirectoryFindsItsFilesInOneListing) {
+  struct Case {
+    const char* label;
+    const char* name;
+    bool empty;
+    bool created;
+    const char* stored;
+    const char* after;  // what "42.ans" and "7.BBS" hold, or the new file
+  };
+  const std::vector<Case> cases = {
+      {"exact", "7.BBS", false, false, "7.BBS", "plain+"},
+      {"in another case", "42.ANS", false, false, "42.ans", "ansi+"},
+      {"emptied", "42.ANS", true, false, "42.ans", "+"},
+      {"missing", "9.ANS", false, true, "9.ANS", "+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir.file("bbs"));
+    dir.write("bbs/Display/42.ans", "ansi");
+    dir.write("bbs/Display/7.BBS", "plain");
+    auto fresh = makePosixFiles(dir.path());
+    std::unique_ptr<Directory> display = fresh->openDirectory("BBS\\display");
+    std::unique_ptr<File> file;
+    bool created = true;
+    std::string stored;
+    ASSERT_EQ(display->openOrCreate(c.name, c.empty, file, created, stored), 0);
+    EXPECT_EQ(created, c.created);
+    EXPECT_EQ(stored, c.stored);
+    uint64_t size = 0;
+    ASSERT_EQ(file->size(size), 0);
+    ASSERT_EQ(file->writeAt(size, bytesOf("+")), 0);
+    ASSERT_EQ(file->close(), 0);
+    EXPECT_EQ(dir.read(std::string("bbs/Display/") + c.stored), c.after);
+  }
+}
+
+// A directory's listing is taken once, yet a file another process deletes
+// after it is made afresh, and one it makes is opened as it stands; a file
+// the run made is found again. What is not a file is access denied, never
+// followed; a missing directory is path not found for every file.
+TEST_F(FilesTest, ADirectoryListedOnceStillSeesWhatOthersDo) {
+  dir.write("display/1.ANS", "shown");
+  dir.write("display/2.ANS", "old");
+  std::unique_ptr<Directory> display = files->openDirectory("display");
+  std::unique_ptr<File> file;
+  bool created = false;
+  std::string stored;
+  auto append = [&](const char* name, bool expectCreated) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(display->openOrCreate(name, false, file, created, stored), 0);
+    EXPECT_EQ(created, expectCreated);
+    uint64_t size = 0;
+    ASSERT_EQ(file->size(size), 0);
+    ASSERT_EQ(file->writeAt(size, bytesOf("+")), 0);
+    ASSERT_EQ(file->close(), 0);
+  };
+  append("2.ANS", false);  // lists the directory
+  std::filesystem::remove(dir.file("display/1.ANS"));
+  dir.write("display/3.ANS", "theirs");
+  append("1.ANS", true);
+  append("3.ANS", false);
+  append("4.ANS", true);
+  append("4.ANS", false);
+  EXPECT_EQ(dir.read("display/1.ANS"), "+");
+  EXPECT_EQ(dir.read("display/2.ANS"), "old+");
+  EXPECT_EQ(dir.read("display/3.ANS"), "theirs+");
+  EXPECT_EQ(dir.read("display/4.ANS"), "++");
+
+  dir.write("outside/target", "secret");
+  std::filesystem::create_symlink(dir.file("outside/target"), dir.file("display/5.ANS"));
+  ASSERT_EQ(mkfifo(dir.file("display/6.ANS").c_str(), 0666), 0);
+  dir.makeDirectory("display/7.ANS");
+  std::unique_ptr<Directory> again = files->openDirectory("display");
+  for (const char* name : {"5.ANS", "6.ANS", "7.ANS"})
+    EXPECT_EQ(again->openOrCreate(name, false, file, created, stored), kAccessDenied) << name;
+  EXPECT_EQ(dir.read("outside/target"), "secret");
+
+  std::unique_ptr<Directory> missing = files->openDirectory("nodir");
+  EXPECT_EQ(missing->openOrCreate("1.ANS", false, file, created, stored), kPathNotFound);
+  EXPECT_EQ(file, nullptr);
 }
 
 // What a name is, told without opening it, as the dry run asks.
