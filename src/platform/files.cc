@@ -188,7 +188,8 @@ constexpr size_t kBlock = 64 * 1024;
 //
 // Reads that follow one another are served from a block read ahead: a read
 // that starts where the last one ended and asks for less than a block reads
-// a whole block from there. The block follows the run's own writes; a
+// from there as many pieces of its size as fit in a block (whole records,
+// for a sweep). The block follows the run's own writes; a
 // change another process makes meanwhile is seen once the block is passed.
 //
 // A replacement gathers the writes at its end and writes them a block at a
@@ -375,6 +376,7 @@ class PosixFile : public File {
   // set.
   bool readThrough(uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
     got = 0;
+    if (buffer.empty()) return true;
     const uint64_t windowEnd = windowStart_ + window_.size();
     if (offset >= windowStart_ && offset + buffer.size() <= windowEnd) {
       std::copy_n(window_.begin() + static_cast<ptrdiff_t>(offset - windowStart_), buffer.size(),
@@ -389,7 +391,9 @@ class PosixFile : public File {
       nextRead_ = offset + got;
       return true;
     }
-    window_.resize(kBlock);
+    // As many pieces of this read's size as fill a block: whole records,
+    // when a sweep reads records.
+    window_.resize(kBlock / buffer.size() * buffer.size());
     size_t filled = 0;
     const bool read = readFully(fd_, offset, window_, filled, size_);
     window_.resize(read ? filled : 0);
