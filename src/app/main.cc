@@ -1,5 +1,6 @@
 // The program's entry: closed standard descriptors put on /dev/null, the
-// options that need no board, then the real platform, the terminal guard,
+// options that need no board, the reports and the check (which only read),
+// then the real platform (quiet with --quiet), the terminal guard,
 // one run (or a dry run, whose report follows once the terminal is
 // restored), and the exit code (or, after SIGTERM or SIGHUP, the signal
 // re-raised).
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board_view.h"
 #include "app/command_line.h"
 #include "app/program.h"
 #include "platform/posix_terminal.h"
@@ -28,6 +30,9 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Refused:
       writeFully(2, line.complaint + "\n");
       return 2;
+    case CommandLine::Action::View:
+      // Reports and the check only read: no terminal, no lock, no log.
+      return runBoardView(line.view, line.quiet);
     case CommandLine::Action::Run:
       break;
   }
@@ -36,7 +41,7 @@ int main(int argc, char** argv) {
   std::string report;
   {
     TerminalGuard guard;
-    RealPlatform real;
+    RealPlatform real(line.quiet);
     exitCode = line.dryRun ? runDryRun(real.platform(), line.parameter, report)
                            : runProgram(real.platform(), line.parameter);
   }

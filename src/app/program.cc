@@ -6,6 +6,7 @@
 
 #include "app/daily_event.h"
 #include "app/help_screens.h"
+#include "app/run_error_hint.h"
 #include "app/startup_banner.h"
 #include "board/log_phrases.h"
 #include "board/notice_files.h"
@@ -264,6 +265,7 @@ namespace {
 int runOnce(RunContext& run, bool quiet) {
   int exitCode = 0;
   std::vector<std::string> trailer;
+  std::string errorHint;
   try {
     try {
       runSteps(run, trailer);
@@ -275,6 +277,8 @@ int runOnce(RunContext& run, bool quiet) {
   } catch (const RunError& error) {
     run.log.write(runErrorLogLine(error.code(), error.place()));
     run.console.showRunError(error.what());
+    errorHint = runErrorHint(run.files, error);
+    if (!errorHint.empty()) run.log.write(errorHint);
     exitCode = error.code();
   } catch (const BreakRequested&) {
     exitCode = 255;
@@ -285,6 +289,7 @@ int runOnce(RunContext& run, bool quiet) {
   if (run.platform.afterTranscript && !quiet)
     for (const std::string& line : trailer) run.platform.afterTranscript(line + "\n");
   if (run.platform.standardError) {
+    if (!errorHint.empty()) run.platform.standardError(errorHint + "\n");
     for (const std::string& warning : run.log.warnings())
       run.platform.standardError("Vossik: warning: " + warning + "\n");
     if (run.log.linesLost() > 0)

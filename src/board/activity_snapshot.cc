@@ -80,6 +80,15 @@ ActivityTable loadActivityTable(Files& files) {
   return table;
 }
 
+ActivityTable activityTableOfHostUsers(Files& files) {
+  std::string bbsDirectory = readBbsDirectory(files);
+  HostUserFile users(files, bbsDirectory, OpenMode::Read);
+  ActivityTable table;
+  sweepHostUsers(users, [&](int64_t, HostUserRecord& user) { table.add(ActivitySnapshot::of(user)); });
+  users.close();
+  return table;
+}
+
 void writeActivitySnapshot(Files& files) {
   std::string bbsDirectory = readBbsDirectory(files);
   HostUserFile users(files, bbsDirectory, OpenMode::Read);
