@@ -180,6 +180,10 @@ std::string backupNotMadePhrase(std::string_view error) {
   return std::string(kHostUserBackupName) + " not made, the run goes on without it: " + std::string(error);
 }
 
+std::string printerErrorLine(std::string_view cause) {
+  return "printer error: " + std::string(cause);
+}
+
 std::string runErrorLogLine(int code, std::string_view place) {
   return "run-time error " + std::to_string(code) + " at " + std::string(place);
 }

@@ -121,6 +121,10 @@ std::string siteConfigUnlockedPhrase();
 // "users.bak not made, the run goes on without it: Runtime error 5 at ...".
 std::string backupNotMadePhrase(std::string_view error);
 
+// "printer error: lp not found": a print in the editor that failed; the
+// editor goes on.
+std::string printerErrorLine(std::string_view cause);
+
 // "run-time error 2 at open members.cfg".
 std::string runErrorLogLine(int code, std::string_view place);
 

@@ -61,8 +61,9 @@ std::optional<Command> commandOf(Key key) {
   }
 }
 
-// Passes print jobs on; a job that fails leaves the place of its run-time
-// error here instead of ending the run.
+// Passes print jobs on; a job that fails leaves its cause here (or, where
+// the printer names none, the place of its run-time error) instead of
+// ending the run.
 class CheckedPrinter : public Printer {
  public:
   explicit CheckedPrinter(Printer& printer) : printer_(printer) {}
@@ -70,7 +71,7 @@ class CheckedPrinter : public Printer {
     try {
       printer_.print(bytes);
     } catch (const RunError& error) {
-      failure = error.place();
+      failure = error.hint().empty() ? error.place() : error.hint();
     }
   }
   std::optional<std::string> failure;
@@ -206,6 +207,7 @@ void RosterEditor::print(RosterFile& roster, bool everyMember) {
     printMember(printer, console_, roster.read(index_), index_ + 1);
   }
   if (!printer.failure) return;
+  run_.log.write(printerErrorLine(*printer.failure));
   showPromptMessage(console_, "Printer error: " + *printer.failure);
   console_.textColor(kWhite);
   console_.textBackground(kBlue);
