@@ -1,6 +1,9 @@
 #include "app/check_findings.h"
 
+#include <cstdlib>
 #include <utility>
+
+#include "platform/run_error.h"
 
 namespace vossik {
 
@@ -22,7 +25,27 @@ std::string counted(size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+// The line a run-time error's place names ("read members.cfg line 6"), or 0.
+int lineOfPlace(const std::string& place) {
+  const size_t at = place.rfind(" line ");
+  if (at == std::string::npos) return 0;
+  return std::atoi(place.c_str() + at + 6);
+}
+
 }  // namespace
+
+bool readAsRunsDo(Findings& findings, const std::string& file, const std::string& readersEnd,
+                  const std::function<void()>& read) {
+  try {
+    read();
+    return true;
+  } catch (const RunError& error) {
+    const int line = lineOfPlace(error.place());
+    if (!findings.hasError(file, line))
+      findings.error(file, line, readersEnd + " with \"" + error.what() + "\"; fix the file");
+    return false;
+  }
+}
 
 void Findings::add(Severity severity, std::string file, int line, std::string text) {
   all_.push_back(Finding{severity, std::move(file), line, std::move(text)});

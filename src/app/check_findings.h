@@ -2,6 +2,7 @@
 // file and, where one applies, its line, with what is wrong and what to do.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ class Findings {
  private:
   std::vector<Finding> all_;
 };
+
+// Runs `read`, which reads `file` as the runs read it; a failure is an
+// error naming the run-time error that the runs that read it
+// (`readersEnd`: "/5 ends", "the daily event, /2 and /4 end") end with,
+// unless an error of that file and line is known already. Says whether the
+// read succeeded.
+bool readAsRunsDo(Findings& findings, const std::string& file, const std::string& readersEnd,
+                  const std::function<void()>& read);
 
 // "members.cfg line 5: error: TEXT", or "users.dat: error: TEXT".
 std::string findingLine(const Finding& finding);

@@ -1,15 +1,13 @@
 #include "app/config_check.h"
 
-#include <algorithm>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_set>
 
+#include "app/board_file_checks.h"
 #include "app/config_file_checks.h"
 #include "board/activity_snapshot.h"
-#include "board/change_log.h"
 #include "board/exclusion_list.h"
 #include "board/host_user_file.h"
 #include "board/notice_templates.h"
@@ -17,7 +15,6 @@
 #include "board/roster_file.h"
 #include "board/site_config.h"
 #include "platform/file_facts.h"
-#include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "ratio/ratio_rules.h"
 #include "util/file_presence.h"
@@ -26,29 +23,6 @@
 namespace vossik {
 
 namespace {
-
-// The line a run-time error's place names ("read members.cfg line 6"), or 0.
-int lineOfPlace(const std::string& place) {
-  const size_t at = place.rfind(" line ");
-  if (at == std::string::npos) return 0;
-  return std::atoi(place.c_str() + at + 6);
-}
-
-// Runs `read` as the runs read the file; a failure is an error naming the
-// run-time error the runs that read it end with, unless an error of that
-// file and line is known already. Says whether the read succeeded.
-bool readAsRunsDo(Findings& findings, const std::string& file, const std::string& readers,
-                  const std::function<void()>& read) {
-  try {
-    read();
-    return true;
-  } catch (const RunError& error) {
-    const int line = lineOfPlace(error.place());
-    if (!findings.hasError(file, line))
-      findings.error(file, line, readers + " end with \"" + error.what() + "\"; fix the file");
-    return false;
-  }
-}
 
 std::string levelList(const std::vector<int>& levels) {
   std::string text;
@@ -60,9 +34,10 @@ std::string levelList(const std::vector<int>& levels) {
 // The text file `name`, checked for its line ends and a Ctrl-Z; its lines
 // as the runs read them, or nothing when it cannot be read.
 std::optional<std::vector<std::string>> textFileLines(Findings& findings, Files& files,
-                                                      const std::string& name, const std::string& readers) {
+                                                      const std::string& name,
+                                                      const std::string& readersEnd) {
   std::optional<std::vector<std::string>> lines;
-  readAsRunsDo(findings, name, readers, [&] {
+  readAsRunsDo(findings, name, readersEnd, [&] {
     TextReader reader(files, name, name);
     checkTextFileBytes(findings, name, reader.bytes());
     lines = runLines(reader.bytes());
@@ -80,15 +55,16 @@ struct Site {
 Site checkSiteConfig(Findings& findings, Files& files) {
   const std::string file = kSiteConfigName;
   Site site;
-  if (std::optional<std::vector<std::string>> lines = textFileLines(findings, files, file, "every run"))
+  if (std::optional<std::vector<std::string>> lines = textFileLines(findings, files, file, "every run ends"))
     checkSiteConfigLines(findings, *lines);
-  site.valuesRead = readAsRunsDo(findings, file, "all runs but /6 and /7", [&] {
+  site.valuesRead = readAsRunsDo(findings, file, "all runs but /6 and /7 end", [&] {
     readWarningDaysTexts(files, site.values);
     readRunSiteValues(files, site.values);
   });
   MemberSecurityRange range;
-  const bool rangeRead = readAsRunsDo(findings, file, "/1", [&] { range = readMemberSecurityRange(files); });
-  site.groupsRead = readAsRunsDo(findings, file, "/1, /2 and the daily event",
+  const bool rangeRead =
+      readAsRunsDo(findings, file, "/1 ends", [&] { range = readMemberSecurityRange(files); });
+  site.groupsRead = readAsRunsDo(findings, file, "/1, /2 and the daily event end",
                                  [&] { site.groups = MembershipLevels(files).readAll(); });
 
   if (site.valuesRead) {
@@ -134,98 +110,16 @@ Site checkSiteConfig(Findings& findings, Files& files) {
   return site;
 }
 
-// The board's directory, its user file and display directory: there, and
-// writable by whoever runs the check (the runs that change them run as he
-// does). Returns the users read, for the checks that compare names.
-std::vector<HostUserRecord> checkBoardFiles(Findings& findings, Files& files, const std::string& bbsDirectory,
-                                            const std::string& me) {
-  std::vector<HostUserRecord> users;
-  const std::string usersPath = hostUserPath(bbsDirectory);
-  const std::string usersName = "users.dat";
-  const std::optional<FileFacts> board = fileFacts(files.hostPath(bbsDirectory));
-  if (!board || !board->directory) {
-    findings.error(kSiteConfigName, 1,
-                   "the board's directory " + bbsDirectory + (board ? " is no directory" : " is not there") +
-                       ": runs end with run-time error 3; write the board's directory on line 1");
-    return users;
-  }
-  const std::optional<FileFacts> userFile = fileFacts(files.hostPath(usersPath));
-  if (!userFile || userFile->directory) {
-    findings.error(usersName, 0,
-                   usersPath + (userFile ? " is a directory" : " is not there") +
-                       ": runs end with run-time error " + (userFile ? "5" : "2") +
-                       "; check line 1 of members.cfg");
-  } else {
-    if (!userFile->writable)
-      findings.error(usersName, 0,
-                     usersPath + " may not be written by " + me +
-                         ", who runs this check: the runs that change levels or counters end with run-time "
-                         "error 5; run Vossik as the owner of the board's files");
-    std::unique_ptr<File> file;
-    uint64_t size = 0;
-    if (files.open(usersPath, OpenMode::Read, file) == 0 && file->size(size) == 0) {
-      if (size == 0)
-        findings.error(usersName, 0,
-                       "is empty: every run that reads it ends with run-time error 100; restore the board's "
-                       "user file");
-      else if (size % kHostUserRecordSize != 0)
-        findings.error(
-            usersName, 0,
-            "holds " + std::to_string(size) +
-                " bytes, not a whole number of 256-byte records: runs "
-                "end with run-time error 100 at its last record; restore it (users.bak holds the copy "
-                "of the last run that changed it)");
-    }
-    if (file) file->close();
-    if (size > 0 && size % kHostUserRecordSize == 0)
-      readAsRunsDo(findings, usersName, "the runs that read it", [&] {
-        HostUserFile host(files, bbsDirectory, OpenMode::Read);
-        sweepHostUsers(host, [&](int64_t, HostUserRecord& user) { users.push_back(user); });
-        host.close();
-      });
-  }
-
-  const std::string display = bbsDirectory + "\\display";
-  const std::optional<FileFacts> displayFacts = fileFacts(files.hostPath(display));
-  if (!displayFacts || !displayFacts->directory) {
-    findings.error("display", 0,
-                   display + (displayFacts ? " is no directory" : " is not there") +
-                       ": the first notice ends the run with run-time error 3; make the board's display "
-                       "directory");
-    return users;
-  }
-  if (!displayFacts->writable)
-    findings.error("display", 0,
-                   display + " may not be written by " + me +
-                       ", who runs this check: the first notice ends the run with run-time error 5");
-  std::map<std::string, std::vector<std::string>> byCapitals;
-  for (const std::string& name : directoryNames(files.hostPath(display))) {
-    const std::string capitals = upperCase(name);
-    if (capitals.ends_with(".ANS") || capitals.ends_with(".BBS")) byCapitals[capitals].push_back(name);
-  }
-  for (auto& [capitals, names] : byCapitals) {
-    if (names.size() < 2) continue;
-    std::sort(names.begin(), names.end());
-    std::string list;
-    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : " and ") + names[i];
-    const bool exact = std::find(names.begin(), names.end(), capitals) != names.end();
-    findings.warning("display", 0,
-                     list + " differ only in letter case: DOS sees one of them, Vossik adds notices to " +
-                         (exact ? capitals : names.front()) + "; keep one");
-  }
-  return users;
-}
-
 void checkRatioSettings(Findings& findings, Files& files, const Site& site) {
   const std::string file = kRatioSettingsFileName;
   if (fileMissing(files, file)) {
     findings.note(file, 0, "is not here: /5 shows its format and changes nothing; write it before using /5");
     return;
   }
-  if (std::optional<std::vector<std::string>> lines = textFileLines(findings, files, file, "/5"))
+  if (std::optional<std::vector<std::string>> lines = textFileLines(findings, files, file, "/5 ends"))
     checkRatioSettingsLines(findings, *lines);
   RatioSettings settings;
-  if (!readAsRunsDo(findings, file, "/5", [&] { settings = readRatioSettings(files); })) return;
+  if (!readAsRunsDo(findings, file, "/5 ends", [&] { settings = readRatioSettings(files); })) return;
   const int low = settings.lowestSecurity;
   const int high = settings.highestSecurity;
   if (low >= high)
@@ -275,7 +169,7 @@ void checkRatioSettings(Findings& findings, Files& files, const Site& site) {
     if (fileMissing(files, kActivitySnapshotName))
       findings.note(kActivitySnapshotName, 0, "is not here: the next /5 takes it and checks nobody");
     else
-      readAsRunsDo(findings, kActivitySnapshotName, "/5", [&] { loadActivityTable(files); });
+      readAsRunsDo(findings, kActivitySnapshotName, "/5 ends", [&] { loadActivityTable(files); });
   }
 }
 
@@ -283,9 +177,11 @@ void checkExclusions(Findings& findings, Files& files, const std::vector<HostUse
   const std::string file = kExcludeName;
   if (fileMissing(files, file)) return;
   const std::optional<std::vector<std::string>> lines =
-      textFileLines(findings, files, file, "the runs that read it");
-  if (!readAsRunsDo(findings, file, "/5", [&] { readRatioExclusions(files); }) || !lines || users.empty())
-    return;
+      textFileLines(findings, files, file, "the runs that read it end");
+  const bool read =
+      readAsRunsDo(findings, file, "/1, /2 and the daily event end", [&] { readExcludeLines(files); }) &&
+      readAsRunsDo(findings, file, "/5 ends", [&] { readRatioExclusions(files); });
+  if (!read || !lines || users.empty()) return;
   std::unordered_set<std::string> names;
   for (const HostUserRecord& user : users) names.insert(exclusionKey(user.name()));
   for (size_t i = 0; i < lines->size(); ++i) {
@@ -304,8 +200,9 @@ void checkTemplates(Findings& findings, Files& files, const Site& site) {
       if (fileMissing(files, name)) continue;
       const bool plain = slot % 2 == 0;
       TemplateCuts cuts;
-      if (!textFileLines(findings, files, name, ratioSet ? "/5" : "the daily event, /2 and /4")) continue;
-      if (!readAsRunsDo(findings, name, ratioSet ? "/5" : "the daily event, /2 and /4",
+      if (!textFileLines(findings, files, name, ratioSet ? "/5 ends" : "the daily event, /2 and /4 end"))
+        continue;
+      if (!readAsRunsDo(findings, name, ratioSet ? "/5 ends" : "the daily event, /2 and /4 end",
                         [&] { readTemplateFile(files, name, plain, values, &cuts); }))
         continue;
       for (int line : cuts.cutLines)
@@ -332,7 +229,7 @@ void checkRoster(Findings& findings, Files& files, const Site& site) {
     return;
   }
   std::map<int, int64_t> levels;
-  if (!readAsRunsDo(findings, kRosterName, "the daily event", [&] {
+  if (!readAsRunsDo(findings, kRosterName, "the daily event ends", [&] {
         RosterFile roster(files, OpenMode::Read);
         for (int64_t index = 0; !roster.atEnd(); ++index) ++levels[roster.read(index).securityLevel()];
         roster.close();
@@ -349,38 +246,6 @@ void checkRoster(Findings& findings, Files& files, const Site& site) {
                            ", which has no membership group in members.cfg: users of that level are not "
                            "enrolled, nor these members again once they leave the roster; add a group for "
                            "it, or change their level");
-}
-
-// Vossik's own files belong to whoever runs Vossik: the user who runs the
-// check or, when root runs it, the owner of Vossik's directory.
-void checkOwners(Findings& findings, Files& files, const std::string& me) {
-  const uint32_t user = effectiveUser();
-  const std::optional<FileFacts> here = fileFacts(files.hostPath("."));
-  if (here && !here->writable)
-    findings.error(".", 0,
-                   "Vossik's directory may not be written by " + me +
-                       ", who runs this check: runs cannot make members.bak, Ratios.dat or vossik.log "
-                       "there (run-time error 5)");
-  uint32_t owner = user;
-  std::string who = me + ", who runs this check";
-  if (user == 0) {
-    if (!here || here->owner == 0) return;
-    owner = here->owner;
-    who = userName(owner) + ", who owns Vossik's directory";
-  }
-  std::vector<std::string> names = {kSiteConfigName, kRatioSettingsFileName, kExcludeName,
-                                    kRosterName,     kRosterBackupName,      kActivitySnapshotName,
-                                    kChangeLogName,  kHostUserBackupName};
-  for (bool ratioSet : {false, true})
-    for (int slot = 0; slot < 4; ++slot) names.push_back(templateFileNames(ratioSet)[slot]);
-  for (const std::string& name : names) {
-    if (fileMissing(files, name)) continue;
-    const std::optional<FileFacts> facts = fileFacts(files.hostPath(name));
-    if (!facts || facts->owner == owner) continue;
-    findings.warning(name, 0,
-                     "belongs to " + userName(facts->owner) + ", not " + who + ": a run as " +
-                         userName(owner) + " may not be able to change it; chown it to " + userName(owner));
-  }
 }
 
 }  // namespace

@@ -9,13 +9,22 @@ namespace vossik {
 
 namespace {
 
-// The cell cut to `width` characters, the last of them an ellipsis when
-// anything was cut.
-std::string fitted(const std::string& cell, size_t width, bool utf8) {
-  if (cell.size() <= width) return reportText(cell, utf8);
-  if (utf8) return reportText(cell.substr(0, width - 1), utf8) + "\u2026";
-  if (width <= 3) return cell.substr(0, width);
-  return reportText(cell.substr(0, width - 3), utf8) + "...";
+// A cell as shown: its text, and how many columns it takes.
+struct Shown {
+  std::string text;
+  size_t columns;
+};
+
+// The cell cut to `width` columns, the cut marked with an ellipsis (one
+// character in UTF-8, three in ASCII); a cut that falls after a word ends
+// at the word.
+Shown fitted(const std::string& cell, size_t width, bool utf8) {
+  if (cell.size() <= width) return {reportText(cell, utf8), cell.size()};
+  const std::string ellipsis = utf8 ? "\u2026" : "...";
+  const size_t marked = utf8 ? 1 : 3;
+  std::string text = cell.substr(0, width > marked ? width - marked : 0);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return {reportText(text, utf8) + ellipsis, text.size() + marked};
 }
 
 std::string padded(const std::string& text, size_t shownWidth, size_t width, bool right) {
@@ -63,8 +72,8 @@ std::string reportTable(const std::vector<ReportColumn>& columns, const ReportRo
   auto line = [&](const std::vector<std::string>& cells) {
     std::string out;
     for (size_t i = 0; i < columns.size(); ++i) {
-      const size_t shown = std::min(cells[i].size(), widths[i]);
-      out += padded(fitted(cells[i], widths[i], utf8), shown, widths[i], columns[i].alignRight);
+      const Shown shown = fitted(cells[i], widths[i], utf8);
+      out += padded(shown.text, shown.columns, widths[i], columns[i].alignRight);
       if (i + 1 < columns.size()) out += ' ';
     }
     // No line ends in blanks, whatever its last cells hold.

@@ -101,9 +101,9 @@ std::string rosterReport(Files& files, const LocalTime& today, const BoardView& 
                     record.deleteMark() != 0 ? "yes" : ""});
   }
   const std::vector<ReportColumn> columns = {
-      {"Member", "member", true},   {"User", "user", true},      {"Name", "name", false, true},
-      {"Level", "level", true},     {"Days", "days_left", true}, {"Runs out", "runs_out"},
-      {"Drop to", "drop_to", true}, {"Since", "member_since"},   {"Marked", "marked_for_removal"},
+      {"Member", "member", true}, {"User", "user", true},      {"Name", "name", false, true},
+      {"Level", "level", true},   {"Days", "days_left", true}, {"Runs out", "runs_out"},
+      {"Drop", "drop_to", true},  {"Since", "member_since"},   {"Marked", "marked_for_removal"},
   };
   if (view.csv) return reportCsv(columns, rows);
   return reportTable(columns, rows, utf8) +
