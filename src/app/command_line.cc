@@ -161,7 +161,8 @@ std::string usageText() {
 }
 
 std::string usageText(const std::string& docDirectory) {
-  return "Usage: vossik [--dry-run | --quiet] [PARAMETER]\n"
+  return "Usage: vossik [--dry-run] [PARAMETER]\n"
+         "       vossik --quiet [PARAMETER]\n"
          "       vossik --report [ratios] [--csv] [--sort KEY] [--expiring N]\n"
          "       vossik --check [--quiet]\n"
          "       vossik --help | --version\n"

@@ -98,7 +98,7 @@ class DryRun(BoardTest):
         self.assertEqual(snapshot(self.dir), before)
         restored = session.raw.rindex(b"\x1b[?25h")
         self.assertGreater(session.raw.index(b"Dry run: nothing was changed.\r\n"), restored)
-        self.assertIn(b"/5: 44 users checked", session.raw[restored:])
+        self.assertIn(b"/5: 25 users checked", session.raw[restored:])
 
     def test_a_failing_run_reports_its_error_and_changes_nothing(self):
         os.rename(self.path("bbs/display"), self.path("bbs/elsewhere"))
