@@ -130,6 +130,7 @@ void Screen::scrollWindowUp() {
 
 void Screen::store(int column, int row, Cell cell) {
   int i = index(column, row);
+  if (cells_[i].ch != cell.ch) ++rowChanges_[static_cast<size_t>(row - 1)];
   cells_[i] = cell;
   touched_[i] = true;
 }

@@ -83,6 +83,12 @@ class Screen {
   // draws a cell the terminal never showed only when it was touched.
   bool touched(int column, int row) const { return touched_[index(column, row)]; }
 
+  // How many times a character of the row was stored over a different one
+  // since the screen was made: a row whose count moved was cleared or
+  // changed, even when it now shows its old text again. Colours alone do
+  // not count.
+  uint32_t rowChanges(int row) const { return rowChanges_[static_cast<size_t>(row - 1)]; }
+
   // A new screen is not anchored: what the terminal shows and where its
   // cursor stands are unknown, so written text also collects as plain text,
   // to go out at the terminal's cursor. A whole-screen clear, gotoXY or
@@ -109,6 +115,7 @@ class Screen {
 
   std::array<Cell, kColumns * kRows> cells_{};
   std::array<bool, kColumns * kRows> touched_{};
+  std::array<uint32_t, kRows> rowChanges_{};
   TextWindow window_{};
   int cursorColumn_ = 1;
   int cursorRow_ = 1;

@@ -52,17 +52,18 @@ void TranscriptWriter::beforeRead(Screen& screen) {
 void TranscriptWriter::beforeWholeClear(Screen& screen) {
   screen.takeUnanchoredText();
   writeNewRows(screen);
-  written_.fill(std::string());
+  written_.fill(WrittenRow{});
 }
 
 void TranscriptWriter::writeNewRows(const Screen& screen) {
   std::string lines;
   for (int row = 1; row <= Screen::kRows; ++row) {
     std::string line = rowLine(screen, row, glyphs_);
-    std::string& written = written_[static_cast<size_t>(row - 1)];
-    if (line.empty() || line == written) continue;
+    WrittenRow& written = written_[static_cast<size_t>(row - 1)];
+    const uint32_t changes = screen.rowChanges(row);
+    if (line.empty() || (line == written.line && changes == written.changes)) continue;
     lines += line + '\n';
-    written = std::move(line);
+    written = WrittenRow{std::move(line), changes};
   }
   if (!lines.empty()) out_(lines);
 }

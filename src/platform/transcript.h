@@ -3,7 +3,9 @@
 // blanks cut, as UTF-8 lines (outside a UTF-8 locale as ASCII, box lines
 // as '-', '|' and '+'); before each key or line read, the rows not yet
 // written as they stand, so that a question comes before its answer is read.
-// No escape sequences and no bells.
+// A row counts as not yet written when it was cleared or changed since it was
+// last written, so a question asked again on its row is written again. No
+// escape sequences and no bells.
 #pragma once
 
 #include <array>
@@ -37,14 +39,22 @@ class TranscriptWriter : public ScreenSink {
   void finish(Screen& screen) override;
 
  private:
-  // Writes the rows that hold something other than what was last written
-  // for them since the last whole-screen clear.
+  // Writes the rows that were cleared or changed since they were last
+  // written (since the last whole-screen clear, every row that holds
+  // anything).
   void writeNewRows(const Screen& screen);
+
+  // A row as last written: its text, and the screen's change count of the
+  // row then.
+  struct WrittenRow {
+    std::string line;
+    uint32_t changes = 0;
+  };
 
   std::function<void(std::string_view)> out_;
   std::function<void(std::string_view)> err_;
   TranscriptGlyphs glyphs_;
-  std::array<std::string, Screen::kRows> written_;  // each row as last written, or empty
+  std::array<WrittenRow, Screen::kRows> written_;  // each row as last written, or empty
   bool finished_ = false;
 };
 

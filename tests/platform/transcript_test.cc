@@ -91,6 +91,34 @@ TEST(Transcript, BeforeEachReadTheRowsNotYetWritten) {
                                       "Title\n", "Change Which Level:\n"}));
 }
 
+TEST(Transcript, ARowClearedOrChangedSinceItWasWrittenIsWrittenAgain) {
+  Rig rig;
+  rig.screen.clrScr();
+  rig.screen.window(10, 5, 50, 8);
+  rig.screen.write("Which Level: ");
+  rig.writer.beforeRead(rig.screen);
+  rig.screen.write("x");
+  rig.screen.clrScr();  // a window cleared: the same question on the same row
+  rig.screen.write("Which Level: ");
+  rig.writer.beforeRead(rig.screen);
+  rig.screen.gotoXY(1, 1);
+  rig.screen.write("Which Level: ");  // the same text stored again: no change
+  rig.screen.textColor(14);
+  rig.screen.gotoXY(1, 1);
+  rig.screen.write("Which Level: ");  // nor in another colour
+  rig.writer.beforeRead(rig.screen);
+  rig.screen.gotoXY(1, 2);
+  rig.screen.write("Done");
+  rig.writer.beforeRead(rig.screen);
+  rig.screen.gotoXY(1, 2);
+  rig.screen.write("    ");
+  rig.screen.gotoXY(1, 2);
+  rig.screen.write("Done");  // changed and back again: written again
+  rig.writer.finish(rig.screen);
+  EXPECT_EQ(rig.out, (std::vector<std::string>{"         Which Level:\n", "         Which Level:\n",
+                                               "         Done\n", "         Done\n"}));
+}
+
 TEST(Transcript, NeverEscapeOrBell) {
   Rig rig;
   rig.screen.write("\x1b[31mred\a\x1b]0;title\a");
