@@ -8,7 +8,6 @@
 #include "app/ratio_report.h"
 #include "app/report_table.h"
 #include "app/roster_report.h"
-#include "app/run_error_hint.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/posix_terminal.h"
@@ -63,8 +62,7 @@ int showBoardView(const BoardView& view, bool quiet, Files& files, Clock& clock,
     }
   } catch (const RunError& error) {
     output.err(reportText(error.what(), output.utf8) + "\n");
-    const std::string hint = runErrorHint(files, error);
-    if (!hint.empty()) output.err(reportText(hint, output.utf8) + "\n");
+    if (!error.hint().empty()) output.err(reportText(error.hint(), output.utf8) + "\n");
     return error.code();
   }
 }

@@ -6,7 +6,6 @@
 
 #include "app/daily_event.h"
 #include "app/help_screens.h"
-#include "app/run_error_hint.h"
 #include "app/startup_banner.h"
 #include "board/log_phrases.h"
 #include "board/notice_files.h"
@@ -277,7 +276,8 @@ int runOnce(RunContext& run, bool quiet) {
   } catch (const RunError& error) {
     run.log.write(runErrorLogLine(error.code(), error.place()));
     run.console.showRunError(error.what());
-    errorHint = runErrorHint(run.files, error);
+    // A text file with Linux line ends, say, is named on a line of its own.
+    errorHint = error.hint();
     if (!errorHint.empty()) run.log.write(errorHint);
     exitCode = error.code();
   } catch (const BreakRequested&) {

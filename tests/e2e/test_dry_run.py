@@ -156,6 +156,17 @@ class Options(BoardTest):
         code, out, _ = run_pipe(["/?"], board, stdin=b"q", binary=binary)
         self.assertIn(b"Helpfile \"Readme.1st\" Not found!", out)
 
+    def test_help_names_the_documentation_where_the_program_is_installed(self):
+        # As after `cmake --install --prefix PREFIX`, or the package's /usr.
+        prefix = self.path("prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        os.makedirs(os.path.join(prefix, "share", "doc", "vossik"))
+        binary = os.path.join(prefix, "bin", "vossik")
+        shutil.copy(os.environ["VOSSIK_BIN"], binary)
+        code, out, err = run_pipe(["--help"], self.dir, binary=binary)
+        self.assertEqual((code, err), (0, b""))
+        self.assertIn(("with the program's documentation in %s/share/doc/vossik.\n" % prefix).encode(), out)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,11 +1,8 @@
-#include "app/run_error_hint.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/program.h"
-#include "platform/run_error.h"
 #include "support/fake_platform.h"
 #include "support/temp_board.h"
 
@@ -19,7 +16,7 @@ const char kLineFeedHint[] =
     "members.cfg line 1 ends with a line feed alone; Vossik reads DOS line ends (CR LF): convert the file "
     "with unix2dos";
 
-TEST(RunErrorHint, FollowsTheErrorLineOnStandardErrorAndInTheLog) {
+TEST(LineFeedHint, FollowsTheErrorLineOnStandardErrorAndInTheLog) {
   TempBoard board;
   board.writeRoster({TempBoard::member(0, "Ann Lee", 30)});
   // Line 1 rewritten with a line feed alone: line 4 is read where line 5
@@ -39,16 +36,6 @@ TEST(RunErrorHint, FollowsTheErrorLineOnStandardErrorAndInTheLog) {
   FakePlatform again(board.root());
   EXPECT_EQ(runProgram(again.platform, "/2"), 106);
   EXPECT_EQ(again.standardError, "");
-}
-
-TEST(RunErrorHint, APathThatRanOnIntoTheNextLinesPointsAtMembersCfg) {
-  TempBoard board;
-  board.writeSiteConfig("bbs\nScratch board\nfor tests\n7\n2\n");
-  std::unique_ptr<Files> files = makePosixFiles(board.root());
-  EXPECT_EQ(runErrorHint(*files, RunError(kPathNotFound, "open bbs\nScratch board\n\\mwork\\users.dat")),
-            kLineFeedHint);
-  EXPECT_EQ(runErrorHint(*files, RunError(kFileNotFound, "open bbs\\mwork\\users.dat")), "");
-  EXPECT_EQ(runErrorHint(*files, RunError(kDiskWriteError, "print on lp", "lp not found")), "lp not found");
 }
 
 }  // namespace
