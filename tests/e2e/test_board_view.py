@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from e2e_support import BoardTest, make_board
+from e2e_support import BoardTest, make_board, snapshot
 from harness import BINARY, child_environment, run_pipe
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -32,20 +32,6 @@ HOST = make_board.HOST_RECORD_SIZE
 # A roster row of the table: member, user, name (perhaps cut), level, days,
 # runs out, drop-to level, member since, and "yes" when marked.
 TABLE_ROW = re.compile(r"^\s*(\d+)\s+(\d+) (.*?)\s+(-?\d+)\s+(-?\d+) (\S+)\s+(-?\d+) (\S+)(?: (yes))?$")
-
-
-def snapshot(directory):
-    found = {}
-    for root, dirs, names in os.walk(directory):
-        for name in dirs + names:
-            path = os.path.join(root, name)
-            info = os.lstat(path)
-            data = None
-            if os.path.isfile(path):
-                with open(path, "rb") as f:
-                    data = f.read()
-            found[os.path.relpath(path, directory)] = (info.st_mtime_ns, data)
-    return found
 
 
 def at(day, hour="04:00:00"):
@@ -315,7 +301,6 @@ class ReadOnly(Board):
                 code, out, err = run_pipe(args, self.dir, when=WHEN, timeout=20)
                 self.assertIn(code, (0, 1), args)
                 self.assertNotIn(b"Waiting", out + err)
-            # A real run meanwhile waits; a dry run too.
         self.assertEqual(snapshot(self.dir), before)
 
 

@@ -10,27 +10,11 @@ import struct
 import tempfile
 import unittest
 
-from e2e_support import BoardTest, make_board
+from e2e_support import BoardTest, make_board, snapshot
 from harness import PtySession, run_pipe
 
 WHEN = "2026-12-22 04:00:00"
 HEADING = b"Dry run: nothing was changed.\n"
-
-
-def snapshot(directory):
-    """Every entry below `directory`: its bytes (for files), its size and its
-    modification time in nanoseconds."""
-    found = {}
-    for root, dirs, names in os.walk(directory):
-        for name in dirs + names:
-            path = os.path.join(root, name)
-            info = os.lstat(path)
-            data = None
-            if os.path.isfile(path):
-                with open(path, "rb") as f:
-                    data = f.read()
-            found[os.path.relpath(path, directory)] = (info.st_mtime_ns, info.st_size, data)
-    return found
 
 
 class DryRun(BoardTest):
