@@ -15,7 +15,6 @@
 #include "board/site_config.h"
 #include "platform/file_facts.h"
 #include "platform/files.h"
-#include "util/file_presence.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -120,7 +119,7 @@ void checkOwners(Findings& findings, Files& files, const std::string& me) {
   for (bool ratioSet : {false, true})
     for (int slot = 0; slot < 4; ++slot) names.push_back(templateFileNames(ratioSet)[slot]);
   for (const std::string& name : names) {
-    if (fileMissing(files, name)) continue;
+    if (files.fileMissing(name)) continue;
     const std::optional<FileFacts> facts = fileFacts(files.hostPath(name));
     if (!facts || facts->owner == owner) continue;
     findings.warning(name, 0,

@@ -17,7 +17,6 @@
 #include "platform/file_facts.h"
 #include "platform/text_file.h"
 #include "ratio/ratio_rules.h"
-#include "util/file_presence.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -47,6 +46,8 @@ std::optional<std::vector<std::string>> textFileLines(Findings& findings, Files&
 
 struct Site {
   SiteConfig values;
+  WarningDays days;
+  bool daysRead = false;
   bool valuesRead = false;
   std::vector<MembershipLevels::Group> groups;
   bool groupsRead = false;
@@ -57,19 +58,19 @@ Site checkSiteConfig(Findings& findings, Files& files) {
   Site site;
   if (std::optional<std::vector<std::string>> lines = textFileLines(findings, files, file, "every run ends"))
     checkSiteConfigLines(findings, *lines);
-  site.valuesRead = readAsRunsDo(findings, file, "all runs but /6 and /7 end", [&] {
-    readWarningDaysTexts(files, site.values);
-    readRunSiteValues(files, site.values);
-  });
+  site.valuesRead =
+      readAsRunsDo(findings, file, "every run ends", [&] { site.values = readSiteConfig(files); });
+  site.daysRead = site.valuesRead && readAsRunsDo(findings, file, "all runs but /6, /7 and /? end",
+                                                  [&] { site.days = rereadWarningDays(files); });
   MemberSecurityRange range;
   const bool rangeRead =
       readAsRunsDo(findings, file, "/1 ends", [&] { range = readMemberSecurityRange(files); });
   site.groupsRead = readAsRunsDo(findings, file, "/1, /2 and the daily event end",
                                  [&] { site.groups = MembershipLevels(files).readAll(); });
 
-  if (site.valuesRead) {
-    const int first = site.values.firstWarningDays;
-    const int second = site.values.secondWarningDays;
+  if (site.daysRead) {
+    const int first = site.days.first;
+    const int second = site.days.second;
     for (int line : {4, 5}) {
       const int days = line == 4 ? first : second;
       if (days < 0)
@@ -112,7 +113,7 @@ Site checkSiteConfig(Findings& findings, Files& files) {
 
 void checkRatioSettings(Findings& findings, Files& files, const Site& site) {
   const std::string file = kRatioSettingsFileName;
-  if (fileMissing(files, file)) {
+  if (files.fileMissing(file)) {
     findings.note(file, 0, "is not here: /5 shows its format and changes nothing; write it before using /5");
     return;
   }
@@ -166,7 +167,7 @@ void checkRatioSettings(Findings& findings, Files& files, const Site& site) {
                            "membership levels, or list in exclude.txt the members /5 is to leave alone");
   }
   if (settings.verifyActivity) {
-    if (fileMissing(files, kActivitySnapshotName))
+    if (files.fileMissing(kActivitySnapshotName))
       findings.note(kActivitySnapshotName, 0, "is not here: the next /5 takes it and checks nobody");
     else
       readAsRunsDo(findings, kActivitySnapshotName, "/5 ends", [&] { loadActivityTable(files); });
@@ -175,7 +176,7 @@ void checkRatioSettings(Findings& findings, Files& files, const Site& site) {
 
 void checkExclusions(Findings& findings, Files& files, const std::vector<HostUserRecord>& users) {
   const std::string file = kExcludeName;
-  if (fileMissing(files, file)) return;
+  if (files.fileMissing(file)) return;
   const std::optional<std::vector<std::string>> lines =
       textFileLines(findings, files, file, "the runs that read it end");
   const bool read =
@@ -197,7 +198,7 @@ void checkTemplates(Findings& findings, Files& files, const Site& site) {
     const char* const* names = templateFileNames(ratioSet);
     for (int slot = 1; slot <= 4; ++slot) {
       const std::string name = names[slot - 1];
-      if (fileMissing(files, name)) continue;
+      if (files.fileMissing(name)) continue;
       const bool plain = slot % 2 == 0;
       TemplateCuts cuts;
       if (!textFileLines(findings, files, name, ratioSet ? "/5 ends" : "the daily event, /2 and /4 end"))
@@ -219,12 +220,12 @@ void checkTemplates(Findings& findings, Files& files, const Site& site) {
 // The roster: readable as the daily event reads it, and every member of a
 // level that still has a group.
 void checkRoster(Findings& findings, Files& files, const Site& site) {
-  if (!fileMissing(files, kRosterSwapName))
+  if (!files.fileMissing(kRosterSwapName))
     findings.warning(
         kRosterSwapName, 0,
         "is left over from a run stopped while members.dat and members.bak were swapped: the next "
         "removal of members ends with run-time error 5; move it away (it holds a roster)");
-  if (fileMissing(files, kRosterName)) {
+  if (files.fileMissing(kRosterName)) {
     findings.note(kRosterName, 0, "is not here yet: make the roster with vossik /1");
     return;
   }
@@ -252,7 +253,7 @@ void checkRoster(Findings& findings, Files& files, const Site& site) {
 
 std::vector<Finding> checkBoard(Files& files) {
   Findings findings;
-  if (fileMissing(files, kSiteConfigName)) {
+  if (files.fileMissing(kSiteConfigName)) {
     findings.error(kSiteConfigName, 0,
                    "is not in this directory: every run ends with run-time error 2; run Vossik, and this "
                    "check, in the directory that holds members.cfg");

@@ -14,7 +14,6 @@
 #include "board/roster_file.h"
 #include "board/site_config.h"
 #include "ratio/ratio_rules.h"
-#include "util/file_presence.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -46,35 +45,35 @@ std::string actionWord(const Examined& user) {
 
 // What the check needs to know of the activity since the last one: the
 // snapshot it would load, or the one it would take first, made in memory.
-std::unique_ptr<ActivityTable> snapshotFor(Files& files, const RatioSettings& settings, std::string& notice) {
+std::unique_ptr<ActivityTable> snapshotFor(Files& files, const std::string& bbsDirectory,
+                                           const RatioSettings& settings, std::string& notice) {
   if (!settings.verifyActivity) return nullptr;
-  if (!fileMissing(files, kActivitySnapshotName))
+  if (!files.fileMissing(kActivitySnapshotName))
     return std::make_unique<ActivityTable>(loadActivityTable(files));
   notice = std::string(kActivitySnapshotName) +
            " is missing: /5 would take it now, from the user file as it stands, so nobody has been active "
            "since and nobody is checked";
-  return std::make_unique<ActivityTable>(activityTableOfHostUsers(files));
+  return std::make_unique<ActivityTable>(activityTableOfHostUsers(files, bbsDirectory));
 }
 
 }  // namespace
 
 std::string ratioReport(Files& files, const BoardView& view, bool utf8, std::string& notice) {
-  SiteConfig site;
-  readWarningDaysTexts(files, site);
-  if (fileMissing(files, kRatioSettingsFileName)) {
+  const SiteConfig site = readSiteConfig(files);
+  if (files.fileMissing(kRatioSettingsFileName)) {
     notice = std::string(kRatioSettingsFileName) + " is missing: /5 would only show its format";
     return "";
   }
-  readRunSiteValues(files, site);
+  rereadWarningDays(files);
 
   // In the order "/5" reads them, so that a damaged file ends the report
   // with the error the check would end with.
   const ExclusionTable excluded = readRatioExclusions(files);
   std::unique_ptr<RosterFile> roster;
-  if (!fileMissing(files, kRosterName)) roster = std::make_unique<RosterFile>(files, OpenMode::Read);
+  if (!files.fileMissing(kRosterName)) roster = std::make_unique<RosterFile>(files, OpenMode::Read);
   HostUserFile users(files, site.bbsDirectory, OpenMode::Read);
   const RatioSettings settings = readRatioSettings(files);
-  const std::unique_ptr<ActivityTable> snapshot = snapshotFor(files, settings, notice);
+  const std::unique_ptr<ActivityTable> snapshot = snapshotFor(files, site.bbsDirectory, settings, notice);
   const RatioRules rules{settings, excluded, snapshot.get()};
 
   std::vector<Examined> examined;
@@ -161,7 +160,7 @@ std::string ratioReport(Files& files, const BoardView& view, bool utf8, std::str
   std::string report = reportTable(columns, rows, utf8);
   if (!leaving.empty()) report += "* a member: his level changes, so he leaves the roster\n";
   for (const std::string& line : removals) report += reportText(line, utf8) + "\n";
-  return report + ratioSummaryLine(summary) + "\n";
+  return report + summaryTrailer("/5", ratioCounts(summary)) + "\n";
 }
 
 }  // namespace vossik

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ascii_glyphs.h"
-#include "platform/cp437.h"
+#include "platform/text_mode/ascii_glyphs.h"
+#include "platform/text_mode/cp437.h"
 
 namespace vossik {
 

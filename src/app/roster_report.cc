@@ -7,7 +7,6 @@
 #include "board/roster_file.h"
 #include "board/site_config.h"
 #include "util/date_time_text.h"
-#include "util/file_presence.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -69,13 +68,12 @@ std::string plural(int64_t count, const char* one, const char* many) {
 
 std::string rosterReport(Files& files, const LocalTime& today, const BoardView& view, bool utf8,
                          std::string& missing) {
-  SiteConfig site;
-  readWarningDaysTexts(files, site);
-  if (fileMissing(files, kRosterName)) {
+  const SiteConfig site = readSiteConfig(files);
+  if (files.fileMissing(kRosterName)) {
     missing = std::string(kRosterName) + " is missing: make the roster with vossik /1";
     return "";
   }
-  readRunSiteValues(files, site);
+  rereadWarningDays(files);
 
   std::vector<Member> members;
   {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/transcript.h"
+#include "platform/text_mode/transcript.h"
 
 namespace vossik {
 

@@ -6,9 +6,6 @@
 #include "board/host_user_record.h"
 #include "board/ratio_settings.h"
 #include "platform/run_error.h"
-#include "platform/text_file.h"
-#include "util/file_presence.h"
-#include "util/text.h"
 
 namespace vossik {
 
@@ -24,18 +21,6 @@ int64_t divide(int64_t counter, int16_t divisor, int line) {
 }
 
 }  // namespace
-
-ExclusionTable readRatioExclusions(Files& files) {
-  ExclusionTable table;
-  if (fileMissing(files, kExcludeName)) return table;
-  TextReader reader(files, kExcludeName, kExcludeName);
-  do {
-    std::string entry = exclusionKey(reader.readLine(kMaxTextLength));
-    if (isEndMarker(entry)) break;
-    table.add(entry);
-  } while (!reader.atEnd());
-  return table;
-}
 
 RatioAdjustment adjustSecurityLevel(const RatioSettings& settings, const HostUserRecord& user) {
   int level = user.securityLevel();

@@ -1,6 +1,7 @@
 // What the ratio check decides for each host user: whether it examines him
-// (exclude.txt, the level range, with VERIFY his activity since Ratios.dat)
-// and the level the ratio rules give him. Shared by "/5", which acts on it,
+// (exclude.txt as readRatioExclusions reads it, the level range, with
+// VERIFY his activity since Ratios.dat) and the level the ratio rules give
+// him. Shared by "/5", which acts on it,
 // and by the ratio report, which shows it.
 #pragma once
 
@@ -12,16 +13,8 @@
 namespace vossik {
 
 class ActivityTable;
-class Files;
 class HostUserRecord;
 struct RatioSettings;
-
-// exclude.txt as the ratio check reads it: every line, in capitals, cut to
-// 30 characters; at least one line is read when the file is present, so an
-// empty file excludes the empty name; a line holding a single NUL ends the
-// list. None when the file is missing. Throws RunError when it cannot be
-// read.
-ExclusionTable readRatioExclusions(Files& files);
 
 // A user's level after the ratio rules: each rule that fires adds or takes
 // off adjustAmount, then the level is held within lowestSecurity and

@@ -188,7 +188,7 @@ TEST_F(BoardViewTest, RatioReportShowsWhatTheCheckWouldDoUserByUser) {
             "* a member: his level changes, so he leaves the roster\n"
             "removed member 1, user 2 Ann Lee from the roster: level changed by the ratio check\n"
             "removed member 3, user 6 0 from the roster: named \"0\"\n"
-            "/5: 3 users checked, 1 raised, 1 lowered, 2 removed from the roster, 4 notice files\n");
+            "/5 summary: 3 users checked, 1 raised, 1 lowered, 2 removed from the roster, 4 notice files\n");
 
   writeRatios(board, 'F', "KBYTES", false);
   ASSERT_EQ(show({"--report", "ratios", "--csv"}), 0);
@@ -213,7 +213,7 @@ TEST_F(BoardViewTest, RatioReportWithVerifyAndNoSnapshotSaysTheCheckWouldTakeItF
       "Ratios.dat is missing: /5 would take it now, from the user file as it stands, so nobody has been "
       "active since and nobody is checked\n"
       "User Name Level Calls Msgs C/M /5 would Rules\n"
-      "/5: 0 users checked, 0 raised, 0 lowered, 0 removed from the roster, 0 notice files\n");
+      "/5 summary: 0 users checked, 0 raised, 0 lowered, 0 removed from the roster, 0 notice files\n");
   ASSERT_EQ(show({"--report", "ratios", "--csv"}), 0);
   EXPECT_EQ(err.substr(0, 30), "vossik: Ratios.dat is missing:");
   EXPECT_EQ(out, "user,name,level,calls,messages,calls_per_message,action,rules,new_level,roster\r\n");

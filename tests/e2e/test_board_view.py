@@ -219,13 +219,13 @@ class RatioReport(Board):
                      r[column["new_level"]], r[column["rules"]])
                     for r in rows if r[column["action"]] != "nothing"]
         self.assertEqual(reported, [tuple(c) for c in changes], label)
-        summary = re.search(r"^\S+ \S+ /5 (/5: (\d+) users? checked.*)$", dry, re.M)
+        summary = re.search(r"^\S+ \S+ /5 summary: ((\d+) users? checked.*)$", dry, re.M)
         self.assertIsNotNone(summary, dry[-2000:])
         self.assertEqual(int(summary.group(2)), len(rows), label)
         # The table ends with the removals in the log's words and the summary.
         removals = re.findall(r"^\S+ \S+ /5 (removed .*)$", dry, re.M)
         lines = table.rstrip("\n").split("\n")
-        self.assertEqual(lines[-1], summary.group(1), label)
+        self.assertEqual(lines[-1], "/5 summary: " + summary.group(1), label)
         self.assertEqual(lines[-1 - len(removals):-1], removals, label)
         return len(changes)
 
@@ -317,7 +317,7 @@ class QuietRuns(Board):
         env = child_environment(None, at(1))
         proc = subprocess.run(["sh", "-c", self.cron_command()], capture_output=True, env=env, timeout=60)
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
-        self.assertRegex(self.read("vossik.log").decode(), r"\n2026-12-23 04:00 daily daily: \d+ counted down")
+        self.assertRegex(self.read("vossik.log").decode(), r"\n2026-12-23 04:00 daily summary: \d+ counted down")
         # What needs the sysop still reaches standard error, and so his mail.
         os.remove(self.path("members.dat"))
         proc = subprocess.run(["sh", "-c", self.cron_command()], capture_output=True, env=env, timeout=60)

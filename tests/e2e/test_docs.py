@@ -74,7 +74,7 @@ class ReadmeTryIt(unittest.TestCase):
             self.assertRegex(out, r"\n0 errors, 0 warnings, \d+ notes?\n")
             self.assertIn("Member User Name", out)
             self.assertRegex(out, r"\n\d+ members, \d+ expires? within 7 days\n")
-            self.assertRegex(out, r"\n/5: \d+ users? checked, \d+ raised")
+            self.assertRegex(out, r"\n/5 summary: \d+ users? checked, \d+ raised")
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 

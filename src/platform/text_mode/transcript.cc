@@ -1,9 +1,9 @@
-#include "platform/transcript.h"
+#include "platform/text_mode/transcript.h"
 
 #include <utility>
 
-#include "platform/ascii_glyphs.h"
-#include "platform/cp437.h"
+#include "platform/text_mode/ascii_glyphs.h"
+#include "platform/text_mode/cp437.h"
 
 namespace vossik {
 
