@@ -67,12 +67,16 @@ int showBoardView(const BoardView& view, bool quiet, Files& files, Clock& clock,
   }
 }
 
-int runBoardView(const BoardView& view, bool quiet) {
+int runBoardView(const BoardView& view, bool quiet, const RunUser& user) {
+  const bool utf8 = isUtf8Codeset(environmentCodeset());
+  if (user.error != 0) {
+    writeFully(2, reportText(runErrorLine(user.error, user.errorPlace), utf8) + "\n");
+    return user.error;
+  }
   std::unique_ptr<Files> files = makePosixFiles(".");
   std::unique_ptr<Clock> clock = makeSystemClock();
   const ViewOutput output{[](std::string_view bytes) { writeFully(1, bytes); },
-                          [](std::string_view bytes) { writeFully(2, bytes); },
-                          isUtf8Codeset(environmentCodeset())};
+                          [](std::string_view bytes) { writeFully(2, bytes); }, utf8};
   return showBoardView(view, quiet, *files, *clock, output);
 }
 

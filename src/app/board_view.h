@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "platform/directory_owner.h"
 
 namespace vossik {
 
@@ -31,7 +32,9 @@ struct ViewOutput {
 int showBoardView(const BoardView& view, bool quiet, Files& files, Clock& clock, const ViewOutput& output);
 
 // showBoardView on the current directory, the system clock, standard
-// output and error, and the locale's character set.
-int runBoardView(const BoardView& view, bool quiet);
+// output and error, and the locale's character set, as `user` (whom main
+// made the process work as). A switch that failed ends it with its
+// run-time error before any file is opened.
+int runBoardView(const BoardView& view, bool quiet, const RunUser& user);
 
 }  // namespace vossik

@@ -94,6 +94,8 @@ Summary runCommand(RunContext& run, const Command& command, std::vector<std::str
 void runSteps(RunContext& run, std::span<const Command> commands, std::vector<std::string>& trailer) {
   Console& console = run.console;
   const std::string& parameter = run.firstParameter;
+  const RunUser& user = run.platform.user;
+  if (user.error != 0) throw RunError(user.error, user.errorPlace);
 
   LocalTime started = run.clock.now();
   run.runDateText = dateText(started);
@@ -102,6 +104,7 @@ void runSteps(RunContext& run, std::span<const Command> commands, std::vector<st
   // Only a directory with a members.cfg gets a log; a run that gives up
   // waiting for the lock is logged too.
   run.log.start(started, parameter);
+  if (!user.switchedTo.empty()) run.log.write(switchedUserLine(user.switchedTo));
   if (!lockSiteConfig(console, *siteConfig)) run.log.warn(siteConfigUnlockedPhrase());
   run.site = readSiteConfig(run.files);
 
@@ -160,12 +163,18 @@ int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
   } catch (const RunEnded& end) {
     exitCode = end.exitCode();
   } catch (const RunError& error) {
-    run.log.write(runErrorLogLine(error.code(), error.place()));
-    run.console.showRunError(error.what());
-    // A text file with Linux line ends, say, is named on a line of its own.
-    errorHint = error.hint();
-    if (!errorHint.empty()) run.log.write(errorHint);
-    exitCode = error.code();
+    if (error.code() == kInterrupted) {
+      // A file operation the break cut short: the run ends as at a console
+      // operation.
+      exitCode = 255;
+    } else {
+      run.log.write(runErrorLogLine(error.code(), error.place()));
+      run.console.showRunError(error.what());
+      // A text file with Linux line ends, say, is named on a line of its own.
+      errorHint = error.hint();
+      if (!errorHint.empty()) run.log.write(errorHint);
+      exitCode = error.code();
+    }
   } catch (const BreakRequested&) {
     exitCode = 255;
   }
@@ -195,8 +204,8 @@ int runProgram(Platform& platform, const std::string& firstParameter, std::span<
 
 int runDryRun(Platform& platform, const std::string& firstParameter, std::string& report) {
   std::unique_ptr<Files> files = makeDryRunFiles(platform.files);
-  Platform dry{platform.console, platform.printer,       platform.speaker, platform.clock,
-               *files,           platform.standardError, nullptr,          platform.installedReadme};
+  Platform dry{platform.console,       platform.printer, platform.speaker,         platform.clock, *files,
+               platform.standardError, nullptr,          platform.installedReadme, platform.user};
   RunContext run(dry);
   run.firstParameter = firstParameter;
   const int exitCode = runOnce(run, commandTable(), true);

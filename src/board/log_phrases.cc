@@ -201,6 +201,10 @@ std::string linesLostPhrase(int64_t lines, std::string_view firstFailure) {
   return count(lines, "line", "lines") + " of " + kChangeLogName + " lost: " + std::string(firstFailure);
 }
 
+std::string switchedUserLine(std::string_view user) {
+  return "started by root, works as the owner of this directory, " + std::string(user);
+}
+
 std::string runErrorLogLine(int code, std::string_view place) {
   return "run-time error " + std::to_string(code) + " at " + std::string(place);
 }

@@ -154,6 +154,11 @@ std::string linesLostPhrase(int64_t lines, std::string_view firstFailure);
 // editor goes on.
 std::string printerErrorLine(std::string_view cause);
 
+// "started by root, works as the owner of this directory, user bob (uid
+// 1001, gid 1001)": the first line of a run that root started in another
+// user's directory.
+std::string switchedUserLine(std::string_view user);
+
 // "run-time error 2 at open members.cfg".
 std::string runErrorLogLine(int code, std::string_view place);
 

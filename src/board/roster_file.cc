@@ -73,7 +73,9 @@ PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
       result.rosterWasEmpty = true;
       return result;
     }
-    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Replace);
+    // The survivors become members.dat: they keep its owner and
+    // permissions, not those of the old backup whose name they pass under.
+    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, kRosterName);
     int64_t kept = 0;
     for (int64_t index = 0; !roster->atEnd(); ++index) {
       const MemberRecord& record = roster->read(index);
@@ -95,11 +97,14 @@ PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
 
 void replaceRoster(Files& files, std::span<const MemberRecord> records) {
   {
-    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Create);
+    // Written aside, as in a pack: the new roster keeps members.dat's owner
+    // and permissions, and an old backup the run could not write in place
+    // does not stop it.
+    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, kRosterName);
     for (size_t index = 0; index < records.size(); ++index)
       backup.write(static_cast<int64_t>(index), records[index].bytes());
-    // Also an empty roster: its truncation must be on the disk before the
-    // exchange makes it members.dat.
+    // Also an empty roster: it must be on the disk before the exchange
+    // makes it members.dat.
     backup.sync();
     backup.close();
   }

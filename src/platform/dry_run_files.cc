@@ -1,8 +1,5 @@
 #include "platform/dry_run_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -149,16 +146,28 @@ class DryRunFiles : public Files {
     return named->second == nullptr;
   }
 
+  // The real name's status, except that a name the run made, renamed or
+  // removed is a file it may write, or missing.
+  int examine(std::string_view name, NameStatus& status) override {
+    if (int error = real_.examine(name, status)) return error;
+    auto named = names_.find(key(name));
+    if (named != names_.end()) {
+      status.kind = named->second ? NameKind::File : NameKind::Missing;
+      status.writable = named->second != nullptr;
+    }
+    return 0;
+  }
+
   int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
-    const std::string path = real_.hostPath(name);
     if (mode == OpenMode::Replace) return openReplacement(name, file);
     std::shared_ptr<Node> node;
     std::unique_ptr<File> realFile;
     auto named = names_.find(key(name));
-    if (named != names_.end()) {
+    const bool known = named != names_.end();
+    if (known) {
       node = named->second;
-      if (!node && mode != OpenMode::Create) return missingError(path);
+      if (!node && mode != OpenMode::Create) return missing(name);
     } else {
       // Opened for reading, the real file says what the real run would
       // meet: a missing file or directory, a directory, a file it may not
@@ -168,8 +177,12 @@ class DryRunFiles : public Files {
       if (error == 0) node = names_[key(name)] = Node::ofRealFile(name);
     }
     if (!node) {
-      // A new file: its directory must exist and take it.
-      if (int error = canCreateIn(path)) return error;
+      // A new file: its directory must exist and take it, and nothing may
+      // stand under the name (a link left dangling is never followed).
+      NameStatus status;
+      if (int error = real_.examine(name, status)) return error;
+      if (!known && status.kind != NameKind::Missing) return kAccessDenied;
+      if (status.directoryError != 0) return status.directoryError;
       node = names_[key(name)] = Node::made();
       file = std::make_unique<DryRunFile>(real_, node, nullptr, mode);
       return 0;
@@ -177,9 +190,13 @@ class DryRunFiles : public Files {
     if (!node->copied) {
       if (!realFile)
         if (int error = real_.open(node->realName, OpenMode::Read, realFile)) return error;
-      // Writing it must be allowed too.
-      if (mode != OpenMode::Read && access(real_.hostPath(node->realName).c_str(), W_OK) != 0)
-        return kAccessDenied;
+      // Writing it must be allowed too: a file, not a link, that the run
+      // may write.
+      if (mode != OpenMode::Read) {
+        NameStatus status;
+        if (int error = real_.examine(node->realName, status)) return error;
+        if (status.kind != NameKind::File || !status.writable) return kAccessDenied;
+      }
     }
     if (mode == OpenMode::Create) {
       node->bytes.clear();
@@ -189,11 +206,16 @@ class DryRunFiles : public Files {
     return 0;
   }
 
+  // The dry run keeps no owners: a replacement is a replacement.
+  int openReplacement(std::string_view name, std::string_view, std::unique_ptr<File>& file) override {
+    return openReplacement(name, file);
+  }
+
   int rename(std::string_view from, std::string_view to) override {
     std::shared_ptr<Node> node = find(from);
-    if (!node) return missingError(real_.hostPath(from));
+    if (!node) return missing(from);
     if (find(to)) return kAccessDenied;
-    if (int error = canCreateIn(real_.hostPath(to))) return error;
+    if (int error = creationError(to)) return error;
     names_[key(to)] = node;
     names_[key(from)] = nullptr;
     return 0;
@@ -202,17 +224,17 @@ class DryRunFiles : public Files {
   int exchange(std::string_view first, std::string_view second) override {
     std::shared_ptr<Node> one = find(first);
     std::shared_ptr<Node> other = find(second);
-    if (!one) return missingError(real_.hostPath(first));
-    if (!other) return missingError(real_.hostPath(second));
+    if (!one) return missing(first);
+    if (!other) return missing(second);
     names_[key(first)] = other;
     names_[key(second)] = one;
     return 0;
   }
 
   int syncDirectory(std::string_view name) override {
-    struct stat info;
-    const std::string directory = parentDirectory(real_.hostPath(name));
-    return stat(directory.c_str(), &info) == 0 ? 0 : kPathNotFound;
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    return status.directoryError == kPathNotFound ? kPathNotFound : 0;
   }
 
   // Nothing the dry run writes reaches a disk.
@@ -234,27 +256,33 @@ class DryRunFiles : public Files {
     return names_[named] = Node::ofRealFile(name);
   }
 
+  // The error of a name that is not there.
+  int missing(std::string_view name) {
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    return missingError(status);
+  }
+
+  // Why the run could not make a new entry of the name in its directory, or
+  // 0.
+  int creationError(std::string_view name) {
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    return status.directoryError;
+  }
+
   // A new version of the file under the name, which takes the name when it
   // is closed; one dropped before that leaves the old file as it was.
   int openReplacement(std::string_view name, std::unique_ptr<File>& file) {
-    const std::string path = real_.hostPath(name);
-    struct stat info;
+    file.reset();
     const std::string named = key(name);
-    const bool directory =
-        names_.find(named) == names_.end() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    if (directory) return kAccessDenied;
-    if (int error = canCreateIn(path)) return error;
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    if (names_.find(named) == names_.end() && status.kind == NameKind::Directory) return kAccessDenied;
+    if (status.directoryError != 0) return status.directoryError;
     std::shared_ptr<Node> node = Node::made();
     file = std::make_unique<DryRunFile>(real_, node, nullptr, OpenMode::Replace,
                                         [this, named, node] { names_[named] = node; });
-    return 0;
-  }
-
-  static int canCreateIn(const std::string& hostPath) {
-    struct stat info;
-    const std::string directory = parentDirectory(hostPath);
-    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
-    if (access(directory.c_str(), W_OK) != 0) return kAccessDenied;
     return 0;
   }
 

@@ -119,7 +119,8 @@ std::string documentationDirectory() {
 }
 
 struct RealPlatform::Parts {
-  explicit Parts(bool quiet) : quiet(quiet) {}
+  Parts(RunUser runUser, bool quiet) : user(std::move(runUser)), quiet(quiet) {}
+  RunUser user;
   bool quiet;
   ScreenOutput output = standardScreenOutput();
   std::unique_ptr<ScreenSink> sink = makeSink(output, quiet);
@@ -131,11 +132,12 @@ struct RealPlatform::Parts {
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
   std::unique_ptr<Files> files = makePosixFiles(".");
   Platform platform{
-      console,          *printer, *speaker, *clock, *files, toStandardError, afterTranscript(output, quiet),
-      installedReadme()};
+      console,           *printer, *speaker, *clock, *files, toStandardError, afterTranscript(output, quiet),
+      installedReadme(), user};
 };
 
-RealPlatform::RealPlatform(bool quiet) : parts_(std::make_unique<Parts>(quiet)) {}
+RealPlatform::RealPlatform(RunUser user, bool quiet)
+    : parts_(std::make_unique<Parts>(std::move(user), quiet)) {}
 RealPlatform::~RealPlatform() = default;
 Platform& RealPlatform::platform() {
   return parts_->platform;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/directory_owner.h"
 #include "platform/platform.h"
 
 namespace vossik {
@@ -19,9 +20,10 @@ std::string documentationDirectory();
 
 class RealPlatform {
  public:
+  // `user`: whom main made the process work as (becomeOwnerOfCurrentDirectory).
   // With `quiet`, the screen is neither drawn nor written as a transcript
   // (see QuietSink), and nothing follows it on standard output.
-  explicit RealPlatform(bool quiet = false);
+  explicit RealPlatform(RunUser user, bool quiet = false);
   ~RealPlatform();
   Platform& platform();
 

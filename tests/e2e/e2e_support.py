@@ -1,7 +1,9 @@
 """Scratch boards for end-to-end tests."""
 
 import os
+import pwd
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -27,6 +29,19 @@ def snapshot(directory):
                     data = f.read()
             found[os.path.relpath(path, directory)] = (info.st_mtime_ns, info.st_size, data)
     return found
+
+
+def scratch_user(test, prefix="vossik-e2e"):
+    """A system user made for `test` and removed after it: (uid, gid). The
+    test is skipped where none can be made."""
+    name = "%s-%d" % (prefix, os.getpid())
+    made = subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
+                           "--shell", "/usr/sbin/nologin", name], capture_output=True)
+    if made.returncode != 0:
+        test.skipTest("cannot add a scratch user: " + made.stderr.decode(errors="replace").strip())
+    test.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
+    entry = pwd.getpwnam(name)
+    return entry.pw_uid, entry.pw_gid
 
 
 class BoardTest(unittest.TestCase):
