@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from e2e_support import BoardTest, make_board, snapshot
+from e2e_support import BoardTest, make_board, scratch_user, snapshot
 from harness import BINARY, child_environment, run_pipe
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -302,6 +302,29 @@ class ReadOnly(Board):
                 self.assertIn(code, (0, 1), args)
                 self.assertNotIn(b"Waiting", out + err)
         self.assertEqual(snapshot(self.dir), before)
+
+
+class StartedByRoot(Board):
+    def test_views_read_as_the_owner_of_the_directory(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root")
+        uid, gid = scratch_user(self)
+        self.make()
+        for root, dirs, names in os.walk(self.dir):
+            for name in dirs + names:
+                os.lchown(os.path.join(root, name), uid, gid)
+        os.lchown(self.dir, uid, gid)
+        # A file of root's among his: a run as he cannot replace it.
+        os.lchown(self.path("members.dat"), 0, 0)
+        code, out, err = self.view("--check")
+        self.assertEqual((code, err), (1, ""), out)
+        self.assertRegex(out, r"(?m)^members\.dat: warning: belongs to root, not \S+, who runs this check: ")
+        code, out, err = self.view("--report", "--csv")
+        self.assertEqual((code, err), (0, ""))
+        # What he may not read, the views may not read either.
+        os.chmod(self.path("members.dat"), 0o600)
+        code, out, err = self.view("--report")
+        self.assertEqual((code, out, err), (5, "", "Runtime error 5 at open members.dat.\n"))
 
 
 class QuietRuns(Board):
