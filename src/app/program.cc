@@ -153,6 +153,7 @@ namespace {
 int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
   int exitCode = 0;
   std::vector<std::string> trailer;
+  std::string errorHint;
   try {
     try {
       runSteps(run, commands, trailer);
@@ -169,6 +170,9 @@ int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
     } else {
       run.log.write(runErrorLogLine(error.code(), error.place()));
       run.console.showRunError(error.what());
+      // A text file with Linux line ends, say, is named on a line of its own.
+      errorHint = error.hint();
+      if (!errorHint.empty()) run.log.write(errorHint);
       exitCode = error.code();
     }
   } catch (const BreakRequested&) {
@@ -180,6 +184,7 @@ int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
   if (run.platform.afterTranscript && !quiet)
     for (const std::string& line : trailer) run.platform.afterTranscript(line + "\n");
   if (run.platform.standardError) {
+    if (!errorHint.empty()) run.platform.standardError(errorHint + "\n");
     for (const std::string& warning : run.log.warnings())
       run.platform.standardError("Vossik: warning: " + warning + "\n");
     if (run.log.linesLost() > 0)

@@ -189,6 +189,10 @@ std::string backupNotMadePhrase(std::string_view error) {
   return std::string(kHostUserBackupName) + " not made, the run goes on without it: " + std::string(error);
 }
 
+std::string printerErrorLine(std::string_view cause) {
+  return "printer error: " + std::string(cause);
+}
+
 std::string warningEvent(std::string_view text) {
   return "warning: " + std::string(text);
 }

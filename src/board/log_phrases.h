@@ -150,6 +150,10 @@ std::string warningEvent(std::string_view text);
 // written: "2 lines of vossik.log lost: Runtime error 101 at ...".
 std::string linesLostPhrase(int64_t lines, std::string_view firstFailure);
 
+// "printer error: lp not found": a print in the editor that failed; the
+// editor goes on.
+std::string printerErrorLine(std::string_view cause);
+
 // "started by root, works as the owner of this directory, user bob (uid
 // 1001, gid 1001)": the first line of a run that root started in another
 // user's directory.
