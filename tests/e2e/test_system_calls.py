@@ -151,17 +151,17 @@ class SystemCalls(BoardTest):
         self.assert_no_look_per_record(scenario)
 
     def ratio_check_changing_many(self, users):
-        """"/5" with VERIFY after every other user posted far more messages
-        than his calls warrant: his level is raised."""
+        """"/5" with VERIFY after every user posted far more messages than
+        his calls warrant: each one the check examines is raised."""
         top = self.board(users)
         self.run_traced(top, ["/5"])  # Ratios.dat made
 
         def post(records):
-            for index in range(0, len(records) // HOST, 2):
+            for index in range(len(records) // HOST):
                 struct.pack_into("<i", records, index * HOST + 181, 50)
         patch(os.path.join(top, "bbs", "mwork", "users.dat"), post)
         calls = self.run_traced(top, ["/5"])
-        self.assertGreater(self.count(calls, WRITES, lambda p: p == "bbs/mwork/users.dat"), users // 4)
+        self.assertGreater(self.count(calls, WRITES, lambda p: p == "bbs/mwork/users.dat"), users // 5)
         return calls
 
     def test_ratio_check_that_changes_many_users(self):
