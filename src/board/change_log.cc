@@ -41,10 +41,17 @@ void forEachLineBackward(File& file, uint64_t size, const std::function<bool(std
 
 }  // namespace
 
+std::string runStampText(const LocalTime& time) {
+  return std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + " " +
+         twoDigits(time.hour) + ":" + twoDigits(time.minute);
+}
+
+std::string runCommandName(const std::string& parameter) {
+  return parameter.empty() ? "daily" : parameter;
+}
+
 void ChangeLog::start(const LocalTime& time, const std::string& parameter) {
-  stamp_ = std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + " " +
-           twoDigits(time.hour) + ":" + twoDigits(time.minute) + " " +
-           (parameter.empty() ? "daily" : parameter);
+  stamp_ = runStampText(time) + " " + runCommandName(parameter);
 }
 
 ChangeLog::ChangeLog(Files& files) : files_(files) {}

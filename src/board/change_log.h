@@ -20,6 +20,12 @@ class Files;
 
 inline constexpr const char* kChangeLogName = "vossik.log";
 
+// "YYYY-MM-DD HH:MM": how the log and the undo records stamp a run.
+std::string runStampText(const LocalTime& time);
+// How the log and the undo records name a run's command: "daily" for the
+// run without a parameter, else the parameter.
+std::string runCommandName(const std::string& parameter);
+
 class ChangeLog {
  public:
   explicit ChangeLog(Files& files);

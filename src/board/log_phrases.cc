@@ -180,6 +180,73 @@ std::string backupNotMadePhrase(std::string_view error) {
   return std::string(kHostUserBackupName) + " not made, the run goes on without it: " + std::string(error);
 }
 
+std::string undoRecordNotKeptPhrase(std::string_view error) {
+  return "undo record not kept, this run cannot be undone: " + std::string(error);
+}
+
+std::string undoRecordsNotPrunedPhrase(std::string_view error) {
+  return "older undo records not removed: " + std::string(error);
+}
+
+std::string userRestoredLine(int64_t userIndex, std::string_view name,
+                             const std::vector<RestoredField>& fields) {
+  std::string line = "put back " + userPhrase(userIndex, name) + ":";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const RestoredField& field = fields[i];
+    line += (i == 0 ? " " : ", ") + field.field + " " + number(field.value);
+    if (field.countedSince != 0) line += " (" + number(field.countedSince) + " counted since kept)";
+  }
+  return line;
+}
+
+std::string userFieldLeftLine(int64_t userIndex, std::string_view name, std::string_view field, int64_t now,
+                              int64_t runSet) {
+  return "left the " + std::string(field) + " of " + userPhrase(userIndex, name) + " at " + number(now) +
+         ": the run set it to " + number(runSet) + ", and it was changed since";
+}
+
+std::string filePutBackLine(std::string_view name, std::optional<int64_t> members) {
+  std::string line = "put " + std::string(name) + " back as it was before the run";
+  if (members) line += " (" + count(*members, "member", "members") + ")";
+  return line;
+}
+
+std::string fileRemovedLine(std::string_view name) {
+  return "removed " + std::string(name) + ", which the run made";
+}
+
+std::string swapFileRemovedLine() {
+  return "removed " + std::string(kRosterSwapName) + ", the roster a cut run left under that name";
+}
+
+std::string noticeRemovedLine(std::string_view name) {
+  return "removed notice file " + std::string(name) + ", which the run made";
+}
+
+std::string noticePutBackLine(std::string_view name) {
+  return "put back notice file " + std::string(name) + " as it was before the run";
+}
+
+std::string noticeLeftLine(std::string_view name) {
+  return "left notice file " + std::string(name) + " as it is: it was changed after the run";
+}
+
+std::string noticeGoneLine(std::string_view name) {
+  return "notice file " + std::string(name) + " is gone already (the board showed it)";
+}
+
+std::string undoSummaryLine(const UndoSummary& summary) {
+  std::string line = "undo of " + summary.command + " at " + summary.stamp + ": " +
+                     count(summary.usersRestored, "user restored", "users restored") + ", " +
+                     count(summary.fieldsLeft, "field", "fields") + " left as the board changed them";
+  if (summary.filesPutBack > 0) line += ", " + count(summary.filesPutBack, "file put back", "files put back");
+  if (summary.noticesUndone > 0)
+    line += ", " + count(summary.noticesUndone, "notice file taken back", "notice files taken back");
+  if (summary.noticesLeft > 0)
+    line += ", " + count(summary.noticesLeft, "notice file left", "notice files left");
+  return line;
+}
+
 std::string runErrorLogLine(int code, std::string_view place) {
   return "run-time error " + std::to_string(code) + " at " + std::string(place);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/roster_file.h"
 
@@ -120,6 +121,53 @@ std::string dailyAgainLine(std::string_view earlierTime);
 std::string siteConfigUnlockedPhrase();
 // "users.bak not made, the run goes on without it: Runtime error 5 at ...".
 std::string backupNotMadePhrase(std::string_view error);
+
+// "undo record not kept, this run cannot be undone: Runtime error ...".
+std::string undoRecordNotKeptPhrase(std::string_view error);
+// "older undo records not removed: Runtime error ...".
+std::string undoRecordsNotPrunedPhrase(std::string_view error);
+
+// The lines of an undo, one per thing put back or left.
+// "put back user 12 John Smith: level 20", "put back user 5 Ann Lee: calls
+// 45 (3 counted since kept), messages 10".
+struct RestoredField {
+  std::string field;     // "level", "calls"
+  int64_t value;         // as put back
+  int64_t countedSince;  // a counter's activity since the run, kept in `value`
+};
+std::string userRestoredLine(int64_t userIndex, std::string_view name,
+                             const std::vector<RestoredField>& fields);
+// "left the level of user 12 John Smith at 25: the run set it to 10, and it
+// was changed since".
+std::string userFieldLeftLine(int64_t userIndex, std::string_view name, std::string_view field, int64_t now,
+                              int64_t runSet);
+// "put members.dat back as it was before the run (40 members)".
+std::string filePutBackLine(std::string_view name, std::optional<int64_t> members = std::nullopt);
+// "removed Ratios.dat, which the run made".
+std::string fileRemovedLine(std::string_view name);
+// "removed m.dat, the roster a cut run left under that name".
+std::string swapFileRemovedLine();
+// Notice files: "removed notice file 12.ANS, which the run made", "put back
+// notice file 12.BBS as it was before the run", "left notice file 12.ANS as
+// it is: it was changed after the run", "notice file 12.ANS is gone
+// already (the board showed it)".
+std::string noticeRemovedLine(std::string_view name);
+std::string noticePutBackLine(std::string_view name);
+std::string noticeLeftLine(std::string_view name);
+std::string noticeGoneLine(std::string_view name);
+// What an undo did, for its summary.
+struct UndoSummary {
+  std::string command;  // of the run undone
+  std::string stamp;    // "2027-01-02 01:30"
+  int64_t usersRestored = 0;
+  int64_t fieldsLeft = 0;
+  int64_t filesPutBack = 0;  // of Vossik's directory, put back or removed
+  int64_t noticesUndone = 0;
+  int64_t noticesLeft = 0;
+};
+// "undo of /7 at 2027-01-02 01:30: 212 users restored, 3 fields left as the
+// board changed them, 1 file put back, 4 notice files taken back".
+std::string undoSummaryLine(const UndoSummary& summary);
 
 // "run-time error 2 at open members.cfg".
 std::string runErrorLogLine(int code, std::string_view place);

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -419,6 +420,81 @@ class PosixFiles : public Files {
   }
 
   std::string hostPath(std::string_view name) override { return resolver_.resolve(name); }
+
+  int identify(std::string_view name, FileIdentity& identity) override {
+    identity = FileIdentity{};
+    const std::string path = resolver_.resolve(name);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return errorFor(errno, path, false);
+    identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return 0;
+  }
+
+  int makeDirectory(std::string_view name) override {
+    const std::string path = resolver_.resolve(name);
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : kAccessDenied;
+    resolver_.beginChange(path);
+    if (mkdir(path.c_str(), 0755) != 0) {
+      if (errno == EEXIST && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+      return errorFor(errno, path, true);
+    }
+    resolver_.noteAdded(path);
+    if (runningAsRoot_) {
+      // Like a file, a directory made by a root run belongs to the owner of
+      // the directory it is made in.
+      int fd;
+      do {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      } while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        giveDirectoryOwner(fd, path);
+        ::close(fd);
+      }
+    }
+    return 0;
+  }
+
+  int listDirectory(std::string_view name, std::vector<std::string>& entries) override {
+    entries.clear();
+    const std::string path = resolver_.resolve(name);
+    DIR* directory = opendir(path.c_str());
+    if (directory == nullptr) return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
+    errno = 0;
+    while (const dirent* entry = readdir(directory)) {
+      const std::string entryName = entry->d_name;
+      if (entryName != "." && entryName != "..") entries.push_back(entryName);
+    }
+    const int error = errno;
+    closedir(directory);
+    return error == 0 ? 0 : dosErrorFromErrno(error, false);
+  }
+
+  int link(std::string_view existing, std::string_view name) override {
+    const std::string source = resolver_.resolve(existing);
+    const std::string target = resolver_.resolve(name);
+    resolver_.beginChange(target);
+    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) != 0) {
+      // FAT has no second names; EPERM is also what a system that guards
+      // links to other users' files answers.
+      if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP || errno == ENOSYS)
+        return kLinkUnsupported;
+      if (errno == EEXIST) return kAccessDenied;
+      return errorFor(errno, entryExists(source) ? target : source, true);
+    }
+    resolver_.noteAdded(target);
+    return 0;
+  }
+
+  int remove(std::string_view name) override {
+    const std::string path = resolver_.resolve(name);
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kAccessDenied;
+    resolver_.beginChange(path);
+    if (unlink(path.c_str()) != 0) return errorFor(errno, path, true);
+    resolver_.noteRemoved(path);
+    return 0;
+  }
 
  private:
   static int openRetrying(const std::string& path, int flags) {
