@@ -251,7 +251,7 @@ Refusal planRoster(Files& files, const UndoRecord& record, Plan& plan) {
     step.content = std::move(rebuilt);
   }
   // Renames through m.dat cut short leave the roster there: the file kept.
-  if (roster.before.exists && !fileMissing(files, kRosterSwapName) &&
+  if (roster.before.exists && !roster.swapNameTaken && !fileMissing(files, kRosterSwapName) &&
       fileVersion(files, kRosterSwapName) == fileVersion(files, roster.keptName))
     step.removeSwap = true;
   return std::nullopt;

@@ -80,6 +80,7 @@ void UndoJournal::keepRoster() {
   try {
     prepare();
     RosterKept roster;
+    roster.swapNameTaken = !fileMissing(files_, kRosterSwapName);
     if (!fileMissing(files_, kRosterName)) {
       // A second name of the file itself: what the run changes in place
       // shows in it, and the RosterChanges entries take it back off.

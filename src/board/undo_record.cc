@@ -177,6 +177,7 @@ std::string decodeEntry(BodyReader& in, UndoEntryType type, bool first, uint32_t
       record.roster = RosterKept{};
       record.roster->before = in.version();
       record.roster->keptName = in.text();
+      record.roster->swapNameTaken = in.u8() != 0;
       break;
     case UndoEntryType::RosterChanges: {
       RosterChanges changes;
@@ -457,6 +458,7 @@ std::string encodeRoster(const RosterKept& roster) {
   BodyWriter out(UndoEntryType::Roster);
   out.version(roster.before);
   out.text(roster.keptName);
+  out.u8(roster.swapNameTaken ? 1 : 0);
   return out.take();
 }
 

@@ -84,6 +84,9 @@ struct KeptFile {
 struct RosterKept {
   FileVersion before;
   std::string keptName;  // empty when members.dat was not there
+  // m.dat, the name a pack renames through, was there before the run: it
+  // is not the run's, whatever it holds.
+  bool swapNameTaken = false;
 };
 
 struct RosterChange {

@@ -410,30 +410,35 @@ TEST(UndoCuts, EveryStateACutUndoLeavesIsFinishedByTheNext) {
 }
 
 // Every state a power cut during a run can leave is undone: the record is on
-// the disk before each change it covers.
+// the disk before each change it covers. Also where the pack renames
+// through m.dat, which a cut can leave holding the roster.
 TEST(UndoCuts, EveryStateACutRunLeavesIsUndone) {
-  TempBoard board;
-  makeBoard(board);
-  const FileSet before = allFiles(board.root());
-  FakePlatform fake(board.root());
-  std::unique_ptr<Files> posix = makePosixFiles(board.root());
-  testing::CrashStateFiles crash(*posix, board.root());
-  runADay(crash, fake.console);
-  const std::vector<testing::CrashStateFiles::State> states = crash.crashStates(2);
-  ASSERT_GT(states.size(), 30u);
-  for (const testing::CrashStateFiles::State& state : states) {
-    putInPlace(board.root(), before);
-    putInPlace(board.root(), state.files);
-    const std::string where = crash.journal()[state.operations - 1] + " (" + state.variant + ")";
-    const Undone undone = undo(fake.files);
-    if (undone.outcome.refusal) {
-      // A cut before the record's first step leaves nothing changed.
-      EXPECT_EQ(*undone.outcome.refusal, "nothing to undo") << where;
+  for (const bool exchange : {true, false}) {
+    TempBoard board;
+    makeBoard(board);
+    const FileSet before = allFiles(board.root());
+    FakePlatform fake(board.root());
+    std::unique_ptr<Files> posix = makePosixFiles(board.root());
+    testing::CrashStateFiles crash(*posix, board.root());
+    if (!exchange) crash.refuseExchange();
+    runADay(crash, fake.console);
+    const std::vector<testing::CrashStateFiles::State> states = crash.crashStates(2);
+    ASSERT_GT(states.size(), 30u);
+    for (const testing::CrashStateFiles::State& state : states) {
+      putInPlace(board.root(), before);
+      putInPlace(board.root(), state.files);
+      const std::string where = crash.journal()[state.operations - 1] + " (" + state.variant + ")" +
+                                (exchange ? "" : ", by renames");
+      const Undone undone = undo(fake.files);
+      if (undone.outcome.refusal) {
+        // A cut before the record's first step leaves nothing changed.
+        EXPECT_EQ(*undone.outcome.refusal, "nothing to undo") << where;
+      }
+      FileSet now = boardFiles(board.root());
+      FileSet expected = before;
+      std::erase_if(expected, [](const auto& file) { return file.first.starts_with("undo/"); });
+      EXPECT_EQ(now, expected) << where;
     }
-    FileSet now = boardFiles(board.root());
-    FileSet expected = before;
-    std::erase_if(expected, [](const auto& file) { return file.first.starts_with("undo/"); });
-    EXPECT_EQ(now, expected) << where;
   }
 }
 
