@@ -13,7 +13,6 @@
 #include "platform/record_file.h"
 #include "platform/run_error.h"
 #include "util/crc32.h"
-#include "util/file_presence.h"
 #include "util/shown_name.h"
 
 namespace vossik {
@@ -243,7 +242,7 @@ Refusal planRoster(Files& files, const UndoRecord& record, Plan& plan) {
     step.kind = RosterPlan::Kind::Remove;
   } else {
     const std::string keptShown = shownName(roster.keptName);
-    if (fileMissing(files, roster.keptName)) return keptShown + " is missing: members.dat cannot be put back";
+    if (files.fileMissing(roster.keptName)) return keptShown + " is missing: members.dat cannot be put back";
     std::string rebuilt = rebuildRoster(record, readWhole(files, roster.keptName));
     if (rebuilt.size() != roster.before.size || crc32(rebuilt) != roster.before.crc)
       return keptShown + " does not give back members.dat as it was before the run: it was changed since";
@@ -251,7 +250,7 @@ Refusal planRoster(Files& files, const UndoRecord& record, Plan& plan) {
     step.content = std::move(rebuilt);
   }
   // Renames through m.dat cut short leave the roster there: the file kept.
-  if (roster.before.exists && !roster.swapNameTaken && !fileMissing(files, kRosterSwapName) &&
+  if (roster.before.exists && !roster.swapNameTaken && !files.fileMissing(kRosterSwapName) &&
       fileVersion(files, kRosterSwapName) == fileVersion(files, roster.keptName))
     step.removeSwap = true;
   return std::nullopt;
@@ -330,7 +329,7 @@ void planNotices(Files& files, const UndoRecord& record, Plan& plan) {
   for (const auto& [path, changes] : byFile) {
     NoticePlan step;
     step.path = path;
-    if (fileMissing(files, path)) {
+    if (files.fileMissing(path)) {
       step.outcome = NoticePlan::Outcome::Gone;
       plan.notices.push_back(std::move(step));
       continue;

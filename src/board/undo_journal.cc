@@ -8,7 +8,6 @@
 #include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
-#include "util/file_presence.h"
 #include "util/shown_name.h"
 
 namespace vossik {
@@ -64,7 +63,7 @@ void UndoJournal::keepFile(std::string_view name) {
   try {
     prepare();
     KeptFile kept{std::string(name), {}, {}};
-    if (!fileMissing(files_, name)) {
+    if (!files_.fileMissing(name)) {
       kept.keptName = undoKeptName(sequence_, name);
       kept.before = keep(name, kept.keptName);
     }
@@ -80,8 +79,8 @@ void UndoJournal::keepRoster() {
   try {
     prepare();
     RosterKept roster;
-    roster.swapNameTaken = !fileMissing(files_, kRosterSwapName);
-    if (!fileMissing(files_, kRosterName)) {
+    roster.swapNameTaken = !files_.fileMissing(kRosterSwapName);
+    if (!files_.fileMissing(kRosterName)) {
       // A second name of the file itself: what the run changes in place
       // shows in it, and the RosterChanges entries take it back off.
       roster.keptName = undoKeptName(sequence_, kRosterName);

@@ -7,7 +7,6 @@
 
 #include "platform/run_error.h"
 #include "util/crc32.h"
-#include "util/file_presence.h"
 #include "util/shown_name.h"
 
 namespace vossik {
@@ -620,7 +619,7 @@ UndoRecordRead readUndoRecord(Files& files, uint32_t sequence) {
 
 std::vector<uint32_t> listUndoRecords(Files& files) {
   std::vector<uint32_t> sequences;
-  if (fileMissing(files, kUndoFolderName)) return sequences;
+  if (files.fileMissing(kUndoFolderName)) return sequences;
   std::vector<std::string> entries;
   check(files.listDirectory(kUndoFolderName, entries), std::string("list ") + kUndoFolderName);
   for (const std::string& entry : entries)
@@ -632,7 +631,7 @@ std::vector<uint32_t> listUndoRecords(Files& files) {
 FileVersion fileVersion(Files& files, std::string_view name, std::string* content) {
   FileVersion version;
   if (content) content->clear();
-  if (fileMissing(files, name)) return version;
+  if (files.fileMissing(name)) return version;
   const std::string place = "read " + shownName(name);
   std::unique_ptr<File> file;
   check(files.open(name, OpenMode::Read, file), place);

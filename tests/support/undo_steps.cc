@@ -10,7 +10,6 @@
 #include "platform/file_copy.h"
 #include "platform/text_file.h"
 #include "util/crc32.h"
-#include "util/file_presence.h"
 
 namespace vossik::testing {
 
@@ -87,8 +86,8 @@ void packMarked(Files& files, UndoJournal& journal, Console& console) {
 void writeNotice(Files& files, UndoJournal& journal, const std::string& path, const std::string& text,
                  bool createOver) {
   NoticeChange change{path, NoticeChangeKind::Created, 0, "", text.size(), crc32(text)};
-  const bool fresh = createOver || fileMissing(files, path);
-  if (!fileMissing(files, path)) {
+  const bool fresh = createOver || files.fileMissing(path);
+  if (!files.fileMissing(path)) {
     std::string content;
     fileVersion(files, path, &content);
     if (createOver) {
