@@ -402,46 +402,76 @@ class RecordAppender {
   std::unique_ptr<File> file_;
 };
 
-void applyUsers(Files& files, ChangeLog& log, const UndoRecord& record, Plan& plan, UndoSummary& summary) {
-  const bool writes = std::any_of(plan.users.begin(), plan.users.end(), [](const UserPlan& user) {
-    return std::any_of(user.fields.begin(), user.fields.end(),
-                       [](const FieldPlan& f) { return f.kind == FieldPlan::Kind::Write; });
-  });
-  std::unique_ptr<RecordFile> file;
-  if (writes)
-    file = std::make_unique<RecordFile>(files, record.users->path, shownName(record.users->path),
-                                        kHostUserRecordSize, OpenMode::Update);
-  for (UserPlan& user : plan.users) {
-    std::vector<RestoredField> restored;
-    bool left = false;
-    std::optional<HostUserRecord> current;
-    for (FieldPlan& field : user.fields) {
-      if (field.kind == FieldPlan::Kind::Write) {
-        if (!current) current = HostUserRecord(file->read(user.index));
-        // The board may have changed it since the undo looked.
-        const int32_t value = userFieldValue(*current, field.field);
-        if (value == field.now) {
-          setUserField(*current, field.field, field.write);
-        } else if (value != field.write) {
-          field.kind = FieldPlan::Kind::Left;
-          field.now = value;
-        }
-      }
-      if (field.kind == FieldPlan::Kind::Left) {
-        left = true;
-        ++summary.fieldsLeft;
-        log.write(
-            userFieldLeftLine(user.index, user.name, userFieldName(field.field), field.now, field.after));
-      } else if (field.kind == FieldPlan::Kind::Write) {
-        restored.push_back(RestoredField{userFieldName(field.field), field.write,
-                                         isCounter(field.field) ? int64_t{field.now} - field.after : 0});
-      }
+bool writesAny(const UserPlan& user) {
+  return std::any_of(user.fields.begin(), user.fields.end(),
+                     [](const FieldPlan& f) { return f.kind == FieldPlan::Kind::Write; });
+}
+
+// Patches the fields of `user` in his record's bytes; a field the board has
+// changed since the undo looked is left after all.
+void patchUser(UserPlan& user, std::span<uint8_t> bytes) {
+  HostUserRecord current(bytes);
+  for (FieldPlan& field : user.fields) {
+    if (field.kind != FieldPlan::Kind::Write) continue;
+    const int32_t value = userFieldValue(current, field.field);
+    if (value == field.now) {
+      setUserField(current, field.field, field.write);
+    } else if (value != field.write) {
+      field.kind = FieldPlan::Kind::Left;
+      field.now = value;
     }
-    if (current) file->write(user.index, current->bytes());
-    if (!restored.empty()) log.write(userRestoredLine(user.index, user.name, restored));
-    if (!left) ++summary.usersRestored;
   }
-  if (file) file->close();
+  std::copy(current.bytes().begin(), current.bytes().end(), bytes.begin());
+}
+
+void logUser(ChangeLog& log, const UserPlan& user, UndoSummary& summary) {
+  std::vector<RestoredField> restored;
+  bool left = false;
+  for (const FieldPlan& field : user.fields) {
+    if (field.kind == FieldPlan::Kind::Left) {
+      left = true;
+      ++summary.fieldsLeft;
+      log.write(userFieldLeftLine(user.index, user.name, userFieldName(field.field), field.now, field.after));
+    } else if (field.kind == FieldPlan::Kind::Write) {
+      restored.push_back(RestoredField{userFieldName(field.field), field.write,
+                                       isCounter(field.field) ? int64_t{field.now} - field.after : 0});
+    }
+  }
+  if (!restored.empty()) log.write(userRestoredLine(user.index, user.name, restored));
+  if (!left) ++summary.usersRestored;
+}
+
+// Writes the planned fields, each run of neighbouring records read and
+// written back in one call, and flushes users.dat once.
+void applyUsers(Files& files, ChangeLog& log, const UndoRecord& record, Plan& plan, UndoSummary& summary) {
+  std::unique_ptr<File> file;
+  const std::string& path = record.users ? record.users->path : std::string();
+  const std::string shown = shownName(path);
+  std::vector<UserPlan>& users = plan.users;
+  for (size_t first = 0; first < users.size();) {
+    size_t end = first + 1;
+    if (writesAny(users[first])) {
+      while (end < users.size() && writesAny(users[end]) && users[end].index == users[end - 1].index + 1)
+        ++end;
+      if (!file) check(files.open(path, OpenMode::Update, file), "open " + shown);
+      const uint64_t offset = uint64_t{users[first].index} * kHostUserRecordSize;
+      std::vector<uint8_t> before((end - first) * kHostUserRecordSize);
+      size_t got = 0;
+      const std::string place = "write record " + std::to_string(users[first].index) + " of " + shown;
+      check(file->readAt(offset, before, got), place);
+      if (got != before.size()) throw RunError(kDiskReadError, place);
+      std::vector<uint8_t> after = before;
+      for (size_t i = first; i < end; ++i)
+        patchUser(users[i], std::span(after).subspan((i - first) * kHostUserRecordSize, kHostUserRecordSize));
+      check(file->overwriteAt(offset, after, before), place);
+    }
+    for (size_t i = first; i < end; ++i) logUser(log, users[i], summary);
+    first = end;
+  }
+  if (file) {
+    check(file->sync(), "flush " + shown);
+    check(file->close(), "close " + shown);
+  }
 }
 
 void applyNotices(Files& files, ChangeLog& log, const Plan& plan, UndoSummary& summary) {

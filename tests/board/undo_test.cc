@@ -219,8 +219,13 @@ TEST_F(UndoTest, CountersComeBackWithWhatTheBoardCountedSince) {
   users[1].setMessagesPosted(1);
   board.writeUsers(users);
 
+  const int writes = fake.files.callCount(FileCall::Write, "users.dat");
+  const int flushes = fake.files.callCount(FileCall::Sync, "users.dat");
   const Undone undone = undo(fake.files);
   ASSERT_FALSE(undone.outcome.refusal) << *undone.outcome.refusal;
+  // Ann, Bob and Cy stand side by side: one write for the three, one flush.
+  EXPECT_EQ(fake.files.callCount(FileCall::Write, "users.dat") - writes, 1);
+  EXPECT_EQ(fake.files.callCount(FileCall::Sync, "users.dat") - flushes, 1);
   std::vector<HostUserRecord> expected = before;
   expected[0].setCalls(5 + 3);
   expected[1].setMessagesPosted(0 + 1);
