@@ -4,16 +4,29 @@
 The folders of src/ are layers, from the machine up to the program's entry;
 a file may include files of its own folder and of the folders below it.
 Folders on one level (the two command folders) do not include each other.
-Tests are exempt: a test may drive what it tests through the whole program.
+A folder inside a layer's folder can be a layer of its own, below it:
+platform/text_mode, which makes no system call, never includes the rest of
+platform/. Tests are exempt: a test may drive what it tests through the
+whole program.
 """
 import pathlib
 import re
 import sys
 
 # Lowest first; folders on one line are on one level.
-LAYERS = [["platform"], ["util"], ["board"], ["roster", "ratio"], ["app"]]
+LAYERS = [["platform/text_mode"], ["platform"], ["util"], ["board"], ["screens"], ["roster", "ratio"], ["app"]]
 LEVEL = {folder: level for level, folders in enumerate(LAYERS) for folder in folders}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def layer_of(parts):
+    """The layer folder a path below src/ lies in: the deepest one that
+    holds it, or its first folder when none does."""
+    for depth in range(len(parts) - 1, 0, -1):
+        folder = "/".join(parts[:depth])
+        if folder in LEVEL:
+            return folder
+    return parts[0]
 
 
 def violations(top):
@@ -21,11 +34,14 @@ def violations(top):
     for path in sorted((top / "src").rglob("*")):
         if path.suffix not in (".h", ".cc"):
             continue
-        folder = path.relative_to(top / "src").parts[0]
+        folder = layer_of(path.relative_to(top / "src").parts)
         if folder not in LEVEL:
             found.append(f"{path.relative_to(top)} is in {folder}/, which is in no layer")
             continue
-        for used in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+        for included in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+            if "/" not in included:
+                continue
+            used = layer_of(tuple(included.split("/")))
             if used not in LEVEL:
                 found.append(f"{path.relative_to(top)} includes {used}/, which is in no layer")
             elif LEVEL[used] > LEVEL[folder] or (LEVEL[used] == LEVEL[folder] and used != folder):

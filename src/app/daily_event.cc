@@ -1,9 +1,12 @@
 #include "app/daily_event.h"
 
+#include "board/notice_files.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
+#include "board/working_tables.h"
 #include "platform/console.h"
 #include "roster/add_new_members.h"
+#include "screens/notice_screen.h"
 #include "util/colours.h"
 
 namespace vossik {
@@ -11,9 +14,13 @@ namespace vossik {
 DailyEventResult runDailyEvent(RunContext& run) {
   Console& console = run.console;
   DailyEventResult result;
+  // The event's two tables: the roster as it stood at the start, and the
+  // notices the countdown records for the notice step.
+  MemberTable members;
+  NoticeSlotTable slots;
   {
     RosterFile roster(run.files, OpenMode::Update);
-    loadRoster(roster, *run.memberTable);
+    loadRoster(roster, members);
     roster.close();
   }
   // The countdown and its notices come before the new members are looked
@@ -27,13 +34,11 @@ DailyEventResult runDailyEvent(RunContext& run) {
   // written ends the run only after the countdown and the pack, as it would
   // had it been written there.
   NoticeFilesWritten notices;
-  result.countdown = updateDaysLeft(run, [&] {
-    notices = writeNoticeFilesToDisk(run.files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
+  result.countdown = updateDaysLeft(run, members, slots, [&] {
+    notices = writeNoticeFilesToDisk(run.files, run.site.bbsDirectory, slots, run.templates);
   });
-  showNoticeFiles(console, notices.written);
-  if (notices.failure) throw *notices.failure;
-  result.notices = std::move(notices.written);
-  logMemberWarnings(run, result.notices);
+  result.notices = showNoticeFilesWritten(console, std::move(notices));
+  logMemberWarnings(run.log, members, result.notices);
   console.textColor(kWhite);
   console.textBackground(kBlack);
   console.textBackground(kBlue);

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "util/colours.h"
-#include "util/file_presence.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -29,8 +29,8 @@ constexpr int kLinesPerPage = 20;
 
 void showReadme(Console& console, Files& files, const std::string& installedCopy) {
   std::string readmeName = kReadmeName;
-  if (fileMissing(files, readmeName) && !installedCopy.empty()) readmeName = installedCopy;
-  if (fileMissing(files, readmeName)) {
+  if (files.fileMissing(readmeName) && !installedCopy.empty()) readmeName = installedCopy;
+  if (files.fileMissing(readmeName)) {
     console.clrScr();
     console.gotoXY(1, 10);
     console.writeLine("Helpfile \"Readme.1st\" Not found!");
@@ -50,9 +50,12 @@ void showReadme(Console& console, Files& files, const std::string& installedCopy
     console.textColor(kWhite);
     console.writeLine(std::string(22, ' ') + "<Q>uit or Any other key to Continue");
     console.textColor(kYellow);
-    uint8_t key = console.readPlainKey();
+    // Any key but Q turns the page: an extended key (PgDn, an arrow, a
+    // function key) too, once, as one key.
+    const Key key = console.readKey();
     console.clrScr();
-    if (readme.atEnd() || upperCase(std::string(1, static_cast<char>(key))) == "Q") break;
+    const bool quit = !key.extended && upperCase(std::string(1, static_cast<char>(key.code))) == "Q";
+    if (readme.atEnd() || quit) break;
   }
   console.textBackground(kBlack);
   console.textColor(kWhite);

@@ -12,9 +12,10 @@ class Files;
 
 inline constexpr const char* kReadmeName = "readme.1st";
 
-// Pages through readme.1st, 20 file lines a page, until its end or Q: the
-// one in Vossik's directory, else `installedCopy` (when not empty); or says
-// that it is missing. Ends the run (RunEnded, exit code 0).
+// Pages through readme.1st, 20 file lines a page, until its end or Q, any
+// other key (an extended one too, whole) turning the page: the one in
+// Vossik's directory, else `installedCopy` (when not empty); or says that it
+// is missing. Ends the run (RunEnded, exit code 0).
 [[noreturn]] void showReadme(Console& console, Files& files, const std::string& installedCopy);
 // Each of these shows its screen in the console's start colours and ends
 // the run with exit code 0.

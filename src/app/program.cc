@@ -1,14 +1,11 @@
 #include "app/program.h"
 
 #include <new>
-#include <optional>
 #include <vector>
 
-#include "app/daily_event.h"
 #include "app/help_screens.h"
 #include "app/startup_banner.h"
 #include "board/log_phrases.h"
-#include "board/notice_files.h"
 #include "board/notice_templates.h"
 #include "board/ratio_settings.h"
 #include "board/roster_file.h"
@@ -17,17 +14,9 @@
 #include "platform/dry_run_files.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
-#include "ratio/change_security.h"
-#include "ratio/check_ratios.h"
-#include "ratio/reset_counters.h"
-#include "roster/add_new_members.h"
-#include "roster/create_roster.h"
 #include "roster/editor_screen.h"
-#include "roster/roster_editor.h"
-#include "roster/verify_members.h"
 #include "util/colours.h"
 #include "util/date_time_text.h"
-#include "util/file_presence.h"
 
 namespace vossik {
 
@@ -65,112 +54,44 @@ bool lockSiteConfig(Console& console, File& file) {
   }
 }
 
-// White on black over the whole screen, cleared: how the commands that run
-// before the banner leave the screen, and how most commands end.
-void clearToWhiteOnBlack(Console& console) {
-  console.textColor(kWhite);
-  console.textBackground(kBlack);
-  console.fullWindow();
-  console.clrScr();
+bool rosterIsEmpty(Files& files) {
+  RosterFile roster(files, OpenMode::Update);
+  const bool empty = roster.count() == 0;
+  roster.close();
+  return empty;
 }
 
-bool isCommandParameter(const std::string& p) {
-  return p == "/1" || p == "/2" || p == "/3" || p == "/4" || p == "/5";
-}
-
-// Blanks the two rows below the start-up box where a member not found is
-// shown, in the current text colour.
-void blankBelowBox(Console& console) {
-  console.textBackground(kBlack);
-  console.gotoXY(33, 18);
-  console.write(std::string(27, ' '));
-  console.gotoXY(33, 19);
-  console.write(std::string(28, ' '));
-}
-
-// "/4", and the screen it ends on: each member not found is shown in turn
-// below the box and blanked again (the blanks on row 19 stop short of the
-// longest names, whose last letters stay); after a removal the first message
-// is shown once more, on black; then, unless no member is left, it is
-// blanked on blue. Nothing is flushed before the clear, so that last screen
-// is what the sysop sees.
-VerifyResult runVerification(RunContext& run) {
-  Console& console = run.console;
-  const VerifyResult result = verifyMembers(run);
-  bool removed = false;
-  for (const VerifyChange& change : result.changes) {
-    if (change.kind != VerifyChange::Kind::NotFound) continue;
-    showNotFound(console, change.record.name());
-    blankBelowBox(console);
-    removed = true;
+// The lines that end a command's log, each also shown after the transcript:
+// its note, then its summary.
+void endCommand(RunContext& run, const Summary& summary, std::vector<std::string>& trailer) {
+  const std::string command = commandName(run.firstParameter);
+  if (summary.note) {
+    run.log.write(*summary.note);
+    trailer.push_back(*summary.note);
   }
-  if (removed) showVerifying(console);
-  if (!result.rosterEmpty) {
-    clearVerifying(console);
-    blankBelowBox(console);
+  run.log.write(summaryEvent(summary.counts));
+  trailer.push_back(summaryTrailer(command, summary.counts));
+}
+
+// Runs the command; should a failed operation end it, logs its failure
+// summary, when it has one, before the error goes on to end the run. (A
+// break is no failure of the command's: its files are as its log says.)
+Summary runCommand(RunContext& run, const Command& command, std::vector<std::string>& trailer) {
+  try {
+    return command.run(run);
+  } catch (const RunError&) {
+    if (command.failedCounts) endCommand(run, Summary{command.failedCounts(run)}, trailer);
+    throw;
   }
-  console.textBackground(kBlack);
-  console.textColor(kWhite);
-  console.clrScr();
-  return result;
 }
 
-// The line that ends a command's log, also shown after the transcript.
-void endCommand(RunContext& run, std::vector<std::string>& trailer, std::string line) {
-  run.log.write(line);
-  trailer.push_back(std::move(line));
-}
-
-void runEditor(RunContext& run, std::vector<std::string>& trailer) {
-  Console& console = run.console;
-  int64_t members;
-  {
-    RosterFile roster(run.files, OpenMode::Update);
-    members = roster.count();
-    roster.close();
-  }
-  if (members == 0) showEmptyRoster(console);
-  const EditorOutcome outcome = editRoster(run);
-  endCommand(run, trailer, editorSummaryLine(outcome.daysLeftChanged, outcome.deleted, outcome.removed));
-  if (outcome.end == EditorEnd::RosterEmptied) showEmptyRoster(console);
-  clearToWhiteOnBlack(console);
-}
-
-DailySummary summaryOf(const DailyEventResult& day) {
-  DailySummary summary;
-  summary.countedDown = day.countdown.countedDown;
-  for (const WrittenNotice& notice : day.notices)
-    ++(notice.kind == NoticeKind::First ? summary.firstWarnings : summary.secondWarnings);
-  summary.expired = day.countdown.expired;
-  summary.levelsDropped = day.countdown.levelsDropped;
-  summary.removed = static_cast<int64_t>(day.countdown.removed.size());
-  summary.enrolled = static_cast<int64_t>(day.enrolled.size());
-  summary.noticeFiles = 2 * static_cast<int64_t>(day.notices.size());
-  return summary;
-}
-
-RatioSummary summaryOf(const RatioCheckResult& check) {
-  return RatioSummary{check.checked, check.raised, check.lowered, static_cast<int64_t>(check.removed.size()),
-                      2 * static_cast<int64_t>(check.notices.size())};
-}
-
-std::string summaryOf(const VerifyResult& verified) {
-  int64_t renumbered = 0;
-  int64_t removed = 0;
-  for (const VerifyChange& change : verified.changes)
-    ++(change.kind == VerifyChange::Kind::Renumbered ? renumbered : removed);
-  return verifySummaryLine(renumbered, removed);
-}
-
-std::string summaryOf(const std::vector<LevelChange>& changes) {
-  int64_t users = 0;
-  for (const LevelChange& change : changes) users += change.usersChanged;
-  return levelChangesSummaryLine(static_cast<int64_t>(changes.size()), users);
-}
-
-// Everything from the first clock reading to the command's end. The lines
-// for after the transcript go to `trailer`.
-void runSteps(RunContext& run, std::vector<std::string>& trailer) {
+// Everything from the first clock reading to the command's end, in the
+// run's fixed phases: the start-up reads, the commands that run at once,
+// the parameter and file tests with their early ends, the preparation
+// (templates, screen, the run's members.cfg values), the command. The
+// command's row says what each phase does for it. The lines for after the
+// transcript go to `trailer`.
+void runSteps(RunContext& run, std::span<const Command> commands, std::vector<std::string>& trailer) {
   Console& console = run.console;
   const std::string& parameter = run.firstParameter;
 
@@ -182,77 +103,42 @@ void runSteps(RunContext& run, std::vector<std::string>& trailer) {
   // waiting for the lock is logged too.
   run.log.start(started, parameter);
   if (!lockSiteConfig(console, *siteConfig)) run.log.warn(siteConfigUnlockedPhrase());
-  readWarningDaysTexts(run.files, run.site);
+  run.site = readSiteConfig(run.files);
 
-  if (parameter == "/7") {
-    std::optional<int64_t> reset = resetAllCounters(run);
-    clearToWhiteOnBlack(console);
-    endCommand(run, trailer, resetSummaryLine(reset));
+  const Command* command = findCommand(commands, parameter);
+  if (command && command->runsAtOnce) {
+    endCommand(run, runCommand(run, *command, trailer), trailer);
     return;
   }
-  if (parameter == "/6") {
-    std::vector<LevelChange> changes = changeSecurityLevels(run);
-    clearToWhiteOnBlack(console);
-    endCommand(run, trailer, summaryOf(changes));
-    return;
-  }
-  if (parameter == "/?" || parameter == "/H" || parameter == "/h")
-    showReadme(console, run.files, run.platform.installedReadme);
-  if (!parameter.empty() && !isCommandParameter(parameter)) showInvalidParameter(console);
-  if (parameter != "/1" && parameter != "/5" && fileMissing(run.files, kRosterName))
-    showMissingRoster(console);
-  if (parameter == "/5" && fileMissing(run.files, kRatioSettingsFileName)) showRatiosCfgHelp(console);
+  if (!command) showInvalidParameter(console);
+  if (command->needsRoster && run.files.fileMissing(kRosterName)) showMissingRoster(console);
+  if (command->needsRatioSettings && run.files.fileMissing(kRatioSettingsFileName))
+    showRatiosCfgHelp(console);
+  if (command->endsOnEmptyRoster && rosterIsEmpty(run.files)) return;
 
-  run.noticeSlots = std::make_unique<NoticeSlotTable>();
-  run.memberTable = std::make_unique<MemberTable>();
-
-  if (parameter.empty()) {
-    RosterFile roster(run.files, OpenMode::Update);
-    bool empty = roster.count() == 0;
-    roster.close();
-    if (empty) return;
-  }
-  if (parameter != "/1" && parameter != "/3") {
+  if (command->templates != TemplateSet::None) {
     console.clrScr();
     console.gotoXY(32, 10);
     console.textColor(kBlink + kLightCyan);
     console.write("Initializing");
     console.textColor(kWhite);
-    run.templates = loadNoticeTemplates(run.files, run.templateValues(), parameter == "/5");
+    run.templates =
+        loadNoticeTemplates(run.files, run.templateValues(), command->templates == TemplateSet::Ratio);
   }
   console.textColor(kWhite);
   console.textBackground(kBlack);
   console.clrScr();
-  if (parameter != "/3") drawStartupBanner(console);
-  if (parameter == "/3") drawEditorScreen(console);
-  readRunSiteValues(run.files, run.site);
-
-  if (parameter == "/1") {
-    const std::vector<EnrolledMember> enrolled = createRoster(run);
-    clearToWhiteOnBlack(console);
-    endCommand(run, trailer, enrolmentSummaryLine(parameter, static_cast<int64_t>(enrolled.size())));
-  } else if (parameter == "/2") {
-    const std::vector<EnrolledMember> enrolled = addNewMembers(run);
-    writeNoticeFiles(console, run.files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
-    clearToWhiteOnBlack(console);
-    endCommand(run, trailer, enrolmentSummaryLine(parameter, static_cast<int64_t>(enrolled.size())));
-  } else if (parameter == "/4") {
-    endCommand(run, trailer, summaryOf(runVerification(run)));
-  } else if (parameter == "/3") {
-    runEditor(run, trailer);
-  } else if (parameter == "/5") {
-    endCommand(run, trailer, ratioSummaryLine(summaryOf(checkRatios(run))));
-  } else {
-    // The log says when the event runs twice on one date: each run counts
-    // every member down.
-    const std::optional<std::string> earlier = run.log.lastToday("daily:");
-    const DailyEventResult day = runDailyEvent(run);
-    if (earlier) endCommand(run, trailer, dailyAgainLine(*earlier));
-    endCommand(run, trailer, dailySummaryLine(summaryOf(day)));
+  switch (command->screen) {
+    case StartScreen::Banner:
+      drawStartupBanner(console);
+      break;
+    case StartScreen::EditorFrame:
+      drawEditorScreen(console);
+      break;
   }
+  run.warningDays = rereadWarningDays(run.files);
 
-  run.memberTable.reset();
-  run.noticeSlots.reset();
+  endCommand(run, runCommand(run, *command, trailer), trailer);
 }
 
 }  // namespace
@@ -261,12 +147,12 @@ namespace {
 
 // One run on `platform`; `run.log` keeps the lines it logged. The summary
 // follows the transcript unless `quiet`.
-int runOnce(RunContext& run, bool quiet) {
+int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
   int exitCode = 0;
   std::vector<std::string> trailer;
   try {
     try {
-      runSteps(run, trailer);
+      runSteps(run, commands, trailer);
     } catch (const std::bad_alloc&) {
       throw RunError(kHeapOverflow, "allocate memory");
     }
@@ -288,18 +174,18 @@ int runOnce(RunContext& run, bool quiet) {
     for (const std::string& warning : run.log.warnings())
       run.platform.standardError("Vossik: warning: " + warning + "\n");
     if (run.log.linesLost() > 0)
-      run.platform.standardError("Vossik: " + std::to_string(run.log.linesLost()) + " line(s) of " +
-                                 kChangeLogName + " lost: " + run.log.firstFailure() + "\n");
+      run.platform.standardError("Vossik: " + linesLostPhrase(run.log.linesLost(), run.log.firstFailure()) +
+                                 "\n");
   }
   return exitCode;
 }
 
 }  // namespace
 
-int runProgram(Platform& platform, const std::string& firstParameter) {
+int runProgram(Platform& platform, const std::string& firstParameter, std::span<const Command> commands) {
   RunContext run(platform);
   run.firstParameter = firstParameter;
-  return runOnce(run, false);
+  return runOnce(run, commands, false);
 }
 
 int runDryRun(Platform& platform, const std::string& firstParameter, std::string& report) {
@@ -308,7 +194,7 @@ int runDryRun(Platform& platform, const std::string& firstParameter, std::string
                *files,           platform.standardError, nullptr,          platform.installedReadme};
   RunContext run(dry);
   run.firstParameter = firstParameter;
-  const int exitCode = runOnce(run, true);
+  const int exitCode = runOnce(run, commandTable(), true);
   report = "Dry run: nothing was changed.\n" + run.log.logged();
   return exitCode;
 }

@@ -4,7 +4,6 @@
 
 #include "board/host_user_file.h"
 #include "board/host_user_record.h"
-#include "board/site_config.h"
 #include "platform/record_file.h"
 #include "util/byte_fields.h"
 #include "util/text.h"
@@ -80,8 +79,7 @@ ActivityTable loadActivityTable(Files& files) {
   return table;
 }
 
-void writeActivitySnapshot(Files& files) {
-  std::string bbsDirectory = readBbsDirectory(files);
+void writeActivitySnapshot(Files& files, const std::string& bbsDirectory) {
   HostUserFile users(files, bbsDirectory, OpenMode::Read);
   // Written aside and put in place whole: a check that fails meanwhile
   // leaves the previous snapshot as it was.

@@ -79,10 +79,9 @@ inline std::optional<size_t> findSnapshot(const ActivityTable& table, std::strin
   return table.find(name);
 }
 
-// Rewrites Ratios.dat from the host user file of the BBS directory named on
-// members.cfg line 1 (read anew): one record per host record, whatever its
-// level. Throws RunError on a failed file operation; the host user file is
-// only read.
-void writeActivitySnapshot(Files& files);
+// Rewrites Ratios.dat from the host user file of `bbsDirectory`: one record
+// per host record, whatever its level. Throws RunError on a failed file
+// operation; the host user file is only read.
+void writeActivitySnapshot(Files& files, const std::string& bbsDirectory);
 
 }  // namespace vossik

@@ -2,9 +2,10 @@
 
 #include <functional>
 
-#include "platform/cp437.h"
+#include "board/log_phrases.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "platform/text_mode/cp437.h"
 #include "util/date_time_text.h"
 
 namespace vossik {
@@ -46,12 +47,12 @@ std::string runStampText(const LocalTime& time) {
          twoDigits(time.hour) + ":" + twoDigits(time.minute);
 }
 
-std::string runCommandName(const std::string& parameter) {
-  return parameter.empty() ? "daily" : parameter;
+std::string commandName(std::string_view parameter) {
+  return parameter.empty() ? "daily" : std::string(parameter);
 }
 
 void ChangeLog::start(const LocalTime& time, const std::string& parameter) {
-  stamp_ = runStampText(time) + " " + runCommandName(parameter);
+  stamp_ = runStampText(time) + " " + commandName(parameter);
 }
 
 ChangeLog::ChangeLog(Files& files) : files_(files) {}
@@ -66,7 +67,7 @@ void ChangeLog::fail(int error, const char* operation) {
     firstFailure_ = runErrorLine(error, std::string(operation) + " " + kChangeLogName);
 }
 
-std::optional<std::string> ChangeLog::lastToday(std::string_view eventStart) {
+std::optional<std::string> ChangeLog::lastToday(std::string_view eventStart, std::string_view formerStart) {
   if (stamp_.empty() || files_.fileMissing(kChangeLogName)) return std::nullopt;
   std::unique_ptr<File> file;
   uint64_t size = 0;
@@ -75,11 +76,14 @@ std::optional<std::string> ChangeLog::lastToday(std::string_view eventStart) {
   // the time the 5 after the blank.
   const std::string_view stamp(stamp_);
   const std::string_view date = stamp.substr(0, 10);
-  const std::string wanted = std::string(stamp.substr(16)) + " " + std::string(eventStart);
+  const std::string command = std::string(stamp.substr(16)) + " ";
+  const std::string wanted = command + std::string(eventStart);
+  const std::string former = formerStart.empty() ? std::string() : command + std::string(formerStart);
   std::optional<std::string> found;
   forEachLineBackward(*file, size, [&](std::string_view line) {
     if (line.substr(0, 10) != date) return false;  // the lines of earlier dates
-    if (line.size() > 16 && line.substr(16).starts_with(wanted)) {
+    const std::string_view event = line.size() > 16 ? line.substr(16) : std::string_view();
+    if (event.starts_with(wanted) || (!former.empty() && event.starts_with(former))) {
       found = std::string(line.substr(11, 5));
       return false;
     }
@@ -115,7 +119,7 @@ void ChangeLog::write(std::string_view event) {
 
 void ChangeLog::warn(std::string_view text) {
   warnings_.emplace_back(text);
-  write("warning: " + std::string(text));
+  write(warningEvent(text));
 }
 
 }  // namespace vossik

@@ -22,17 +22,17 @@ inline constexpr const char* kChangeLogName = "vossik.log";
 
 // "YYYY-MM-DD HH:MM": how the log and the undo records stamp a run.
 std::string runStampText(const LocalTime& time);
-// How the log and the undo records name a run's command: "daily" for the
+// How lines and undo records name the command of a run: "daily" for the
 // run without a parameter, else the parameter.
-std::string runCommandName(const std::string& parameter);
+std::string commandName(std::string_view parameter);
 
 class ChangeLog {
  public:
   explicit ChangeLog(Files& files);
   ~ChangeLog();  // closes the log
 
-  // The stamp of every line: "YYYY-MM-DD HH:MM COMMAND", where COMMAND is
-  // "daily" for the run without a parameter, else the parameter.
+  // The stamp of every line: "YYYY-MM-DD HH:MM COMMAND", COMMAND as
+  // commandName names it.
   void start(const LocalTime& time, const std::string& parameter);
 
   // Appends one line: the stamp, a blank and `event` (code-page-437 bytes,
@@ -42,10 +42,11 @@ class ChangeLog {
   void write(std::string_view event);
 
   // The time ("HH:MM") of the latest line logged on this run's date by the
-  // same command whose event begins with `eventStart`, or nothing. Reads the
-  // log back from its end only as far as the lines of this date go; a log
-  // that cannot be read counts as holding no such line.
-  std::optional<std::string> lastToday(std::string_view eventStart);
+  // same command whose event begins with `eventStart` (or, when given, with
+  // `formerStart`: how logs of earlier versions began it), or nothing.
+  // Reads the log back from its end only as far as the lines of this date
+  // go; a log that cannot be read counts as holding no such line.
+  std::optional<std::string> lastToday(std::string_view eventStart, std::string_view formerStart = {});
 
   // Every line this run logged, in order, as it goes to the file (UTF-8,
   // each with its line end): what a dry run reports.

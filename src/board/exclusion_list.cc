@@ -1,7 +1,7 @@
 #include "board/exclusion_list.h"
 
+#include "platform/files.h"
 #include "platform/text_file.h"
-#include "util/file_presence.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -20,10 +20,22 @@ bool ExclusionTable::contains(std::string_view name) const {
 
 std::vector<std::string> readExcludeLines(Files& files) {
   std::vector<std::string> lines;
-  if (fileMissing(files, kExcludeName)) return lines;
+  if (files.fileMissing(kExcludeName)) return lines;
   TextReader reader(files, kExcludeName, kExcludeName);
   while (!reader.atEnd()) lines.push_back(capLength(reader.readLine(), kExclusionNameLength));
   return lines;
+}
+
+ExclusionTable readRatioExclusions(Files& files) {
+  ExclusionTable table;
+  if (files.fileMissing(kExcludeName)) return table;
+  TextReader reader(files, kExcludeName, kExcludeName);
+  do {
+    std::string entry = exclusionKey(reader.readLine(kMaxTextLength));
+    if (isEndMarker(entry)) break;
+    table.add(entry);
+  } while (!reader.atEnd());
+  return table;
 }
 
 }  // namespace vossik

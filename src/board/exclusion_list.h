@@ -29,9 +29,21 @@ class ExclusionTable {
   std::unordered_set<std::string> names_;
 };
 
-// The lines of exclude.txt, each cut to 30 characters, in file order; none
-// when the file is missing.
+// The two readers of exclude.txt, side by side. The enrolment and the ratio
+// check have always read the file each in its own way, and boards' lists
+// are written for both: the ratio check reads at least one line when the
+// file is present, so an empty file keeps users without a name out of the
+// check, and a line holding a single NUL ends its list; the enrolment reads
+// every line, and never enrols a user without a name anyway. Both cut each
+// line to 30 characters.
+//
+// For the enrolment ("/1", "/2", the daily event): every line, in file
+// order; none when the file is missing or empty.
 std::vector<std::string> readExcludeLines(Files& files);
+// For the ratio check: at least one line when the file is present, so an
+// empty file excludes the empty name; the list ends before a line that
+// holds a single NUL. Nothing is excluded when the file is missing.
+ExclusionTable readRatioExclusions(Files& files);
 
 // The key a name is compared by: cut to 30 characters, in capitals.
 std::string exclusionKey(std::string_view name);

@@ -4,7 +4,6 @@
 
 #include "board/change_log.h"
 #include "board/log_phrases.h"
-#include "board/site_config.h"
 #include "platform/file_copy.h"
 #include "platform/run_error.h"
 #include "util/shown_name.h"
@@ -14,13 +13,12 @@ namespace vossik {
 void HostUserBackup::beforeFirstChange(const std::string& hostPath) {
   if (tried_) return;
   tried_ = true;
-  try {
+  DeferredFailure failure;
+  taken_ = failure.attempt([&] {
     copyWholeFile(files_, hostPath, kHostUserBackupName,
                   "copy " + shownName(hostPath) + " to " + kHostUserBackupName);
-    taken_ = true;
-  } catch (const RunError& error) {
-    log_.warn(backupNotMadePhrase(error.what()));
-  }
+  });
+  if (failure.held()) log_.warn(backupNotMadePhrase(failure.error().what()));
 }
 
 HostUserFile::HostUserFile(Files& files, const std::string& bbsDirectory, OpenMode mode,
@@ -58,9 +56,9 @@ void sweepHostUsers(HostUserFile& file,
   }
 }
 
-int64_t rewriteAllHostUsers(Files& files, const std::function<void(HostUserRecord& record)>& change,
+int64_t rewriteAllHostUsers(Files& files, const std::string& bbsDirectory,
+                            const std::function<void(HostUserRecord& record)>& change,
                             HostUserBackup* backup) {
-  std::string bbsDirectory = readBbsDirectory(files);
   HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
   int64_t changed = 0;
   sweepHostUsers(users, [&](int64_t, HostUserRecord& record) {
@@ -72,18 +70,19 @@ int64_t rewriteAllHostUsers(Files& files, const std::function<void(HostUserRecor
   return changed;
 }
 
-int64_t changeAllSecurityLevels(Files& files, int oldLevel, int newLevel, HostUserBackup* backup) {
+int64_t changeAllSecurityLevels(Files& files, const std::string& bbsDirectory, int oldLevel, int newLevel,
+                                HostUserBackup* backup) {
   return rewriteAllHostUsers(
-      files,
+      files, bbsDirectory,
       [&](HostUserRecord& record) {
         if (record.securityLevel() == oldLevel) record.setSecurityLevel(static_cast<int16_t>(newLevel));
       },
       backup);
 }
 
-int64_t resetAllActivityCounters(Files& files, HostUserBackup* backup) {
+int64_t resetAllActivityCounters(Files& files, const std::string& bbsDirectory, HostUserBackup* backup) {
   return rewriteAllHostUsers(
-      files,
+      files, bbsDirectory,
       [](HostUserRecord& record) {
         record.setCalls(0);
         record.setFilesUploaded(0);

@@ -72,14 +72,17 @@ class HostUserFile {
 void sweepHostUsers(HostUserFile& file,
                     const std::function<void(int64_t index, HostUserRecord& record)>& visit);
 
-// The bulk rewrite: reads the BBS directory from members.cfg line 1 and
-// sweeps its host user file, letting `change` change each record; a changed
-// record is written back. Returns how many records changed.
-int64_t rewriteAllHostUsers(Files& files, const std::function<void(HostUserRecord& record)>& change,
+// The bulk rewrite: sweeps the host user file of `bbsDirectory`, letting
+// `change` change each record; a changed record is written back. Returns
+// how many records changed.
+int64_t rewriteAllHostUsers(Files& files, const std::string& bbsDirectory,
+                            const std::function<void(HostUserRecord& record)>& change,
                             HostUserBackup* backup = nullptr);
 // Every record whose level equals oldLevel gets newLevel.
-int64_t changeAllSecurityLevels(Files& files, int oldLevel, int newLevel, HostUserBackup* backup = nullptr);
+int64_t changeAllSecurityLevels(Files& files, const std::string& bbsDirectory, int oldLevel, int newLevel,
+                                HostUserBackup* backup = nullptr);
 // Every record's six activity counters become 0; levels stay.
-int64_t resetAllActivityCounters(Files& files, HostUserBackup* backup = nullptr);
+int64_t resetAllActivityCounters(Files& files, const std::string& bbsDirectory,
+                                 HostUserBackup* backup = nullptr);
 
 }  // namespace vossik

@@ -1,6 +1,8 @@
 #include "board/log_phrases.h"
 
+#include "board/change_log.h"
 #include "board/host_user_file.h"
+#include "board/notice_files.h"
 #include "board/site_config.h"
 
 namespace vossik {
@@ -42,21 +44,24 @@ std::string noticeFilesPhrase(std::string_view ansName, std::string_view bbsName
 
 }  // namespace
 
-std::string userPhrase(int64_t userIndex, std::string_view name) {
-  return "user " + number(userIndex + 1) + " " + std::string(name);
+LoggedMember loggedMember(int64_t index, const MemberRecord& record) {
+  return LoggedMember{index, LoggedUser{record.userNumber(), record.name()}};
 }
 
-std::string memberPhrase(int64_t memberIndex, int64_t userIndex, std::string_view name) {
-  return "member " + number(memberIndex + 1) + ", " + userPhrase(userIndex, name);
+std::string userPhrase(const LoggedUser& user) {
+  return "user " + number(user.index + 1) + " " + user.name;
+}
+
+std::string memberPhrase(const LoggedMember& member) {
+  return "member " + number(member.index + 1) + ", " + userPhrase(member.user);
 }
 
 std::string daysPhrase(int days) {
-  return std::to_string(days) + (days == 1 ? " day" : " days");
+  return count(days, "day", "days");
 }
 
-std::string enrolmentLine(int64_t userIndex, std::string_view name, int64_t memberIndex, int level,
-                          int days) {
-  return "enrolled " + userPhrase(userIndex, name) + " as member " + number(memberIndex + 1) + " (level " +
+std::string enrolmentLine(const LoggedMember& member, int level, int days) {
+  return "enrolled " + userPhrase(member.user) + " as member " + number(member.index + 1) + " (level " +
          std::to_string(level) + ", " + daysPhrase(days) + ")";
 }
 
@@ -65,19 +70,17 @@ std::string oldRosterKeptLine() {
 }
 
 std::string newRosterLine(int64_t members) {
-  return "new roster of " + number(members) + " members";
+  return "new roster of " + count(members, "member", "members");
 }
 
-std::string warningLine(Warning warning, int64_t memberIndex, int64_t userIndex, std::string_view name,
-                        int daysLeft, std::string_view ansName, std::string_view bbsName) {
-  return std::string(warning == Warning::First ? "first" : "second") + " warning for " +
-         memberPhrase(memberIndex, userIndex, name) + " (" + daysPhrase(daysLeft) + " left), " +
-         noticeFilesPhrase(ansName, bbsName);
+std::string warningLine(const LoggedMember& member, int daysLeft, const WrittenNotice& notice) {
+  return std::string(notice.kind == NoticeKind::First ? "first" : "second") + " warning for " +
+         memberPhrase(member) + " (" + daysPhrase(daysLeft) + " left), " +
+         noticeFilesPhrase(notice.ansName, notice.bbsName);
 }
 
-std::string expiryLine(int64_t memberIndex, int64_t userIndex, std::string_view name,
-                       std::optional<int> levelBefore, int dropToSecurity) {
-  return "membership of " + memberPhrase(memberIndex, userIndex, name) + " expired: " +
+std::string expiryLine(const LoggedMember& member, std::optional<int> levelBefore, int dropToSecurity) {
+  return "membership of " + memberPhrase(member) + " expired: " +
          (levelBefore ? "level " + std::to_string(*levelBefore) + " -> " + std::to_string(dropToSecurity)
                       : std::string("level kept"));
 }
@@ -89,34 +92,28 @@ RemovalReason purgeReason(const RemovedMember& gone) {
 std::string removalLine(const RemovedMember& gone, RemovalReason reason, int64_t namesake) {
   const bool sameName =
       reason == RemovalReason::SameNameAsDeleted || reason == RemovalReason::SameNameAsNotFound;
-  return "removed " + memberPhrase(gone.index, gone.record.userNumber(), gone.record.name()) +
+  return "removed " + memberPhrase(loggedMember(gone.index, gone.record)) +
          " from the roster: " + (sameName ? "same name as member " + number(namesake + 1) + ", " : "") +
          reasonText(reason);
 }
 
-std::string ratioChangeLine(int64_t userIndex, std::string_view name, int levelBefore, int levelAfter,
-                            std::string_view rules) {
-  return std::string(levelAfter > levelBefore ? "raised " : "lowered ") + userPhrase(userIndex, name) +
-         " from level " + std::to_string(levelBefore) + " to " + std::to_string(levelAfter) + " (" +
-         std::string(rules) + ")";
+std::string ratioChangeLine(const LoggedUser& user, int levelBefore, int levelAfter, std::string_view rules) {
+  return std::string(levelAfter > levelBefore ? "raised " : "lowered ") + userPhrase(user) + " from level " +
+         std::to_string(levelBefore) + " to " + std::to_string(levelAfter) + " (" + std::string(rules) + ")";
 }
 
-std::string ratioNoticeLine(bool raised, int64_t userIndex, std::string_view name, std::string_view ansName,
-                            std::string_view bbsName) {
-  return std::string(raised ? "raised" : "lowered") + "-level notice for " + userPhrase(userIndex, name) +
-         ", " + noticeFilesPhrase(ansName, bbsName);
+std::string ratioNoticeLine(const LoggedUser& user, const WrittenNotice& notice) {
+  return std::string(notice.kind == NoticeKind::First ? "raised" : "lowered") + "-level notice for " +
+         userPhrase(user) + ", " + noticeFilesPhrase(notice.ansName, notice.bbsName);
 }
 
-std::string userNumberChangeLine(int64_t memberIndex, int64_t userIndexBefore, std::string_view name,
-                                 int64_t userIndexAfter) {
-  return "changed the user number of " + memberPhrase(memberIndex, userIndexBefore, name) + " to " +
-         number(userIndexAfter + 1);
+std::string userNumberChangeLine(const LoggedMember& before, int64_t userIndexAfter) {
+  return "changed the user number of " + memberPhrase(before) + " to " + number(userIndexAfter + 1);
 }
 
-std::string daysLeftChangeLine(int64_t memberIndex, int64_t userIndex, std::string_view name, int before,
-                               int after) {
-  return "changed the days left of " + memberPhrase(memberIndex, userIndex, name) + " from " +
-         std::to_string(before) + " to " + std::to_string(after);
+std::string daysLeftChangeLine(const LoggedMember& member, int before, int after) {
+  return "changed the days left of " + memberPhrase(member) + " from " + std::to_string(before) + " to " +
+         std::to_string(after);
 }
 
 std::string levelChangeLine(int oldLevel, int newLevel, int64_t users) {
@@ -128,8 +125,16 @@ std::string countersResetLine(int64_t users) {
   return "activity counters of " + count(users, "user", "users") + " reset to 0";
 }
 
-std::string dailySummaryLine(const DailySummary& s) {
-  return "daily: " + number(s.countedDown) + " counted down, " +
+std::string summaryEvent(std::string_view counts) {
+  return std::string(kSummaryWord) + " " + std::string(counts);
+}
+
+std::string summaryTrailer(std::string_view command, std::string_view counts) {
+  return std::string(command) + " " + summaryEvent(counts);
+}
+
+std::string dailyCounts(const DailySummary& s) {
+  return number(s.countedDown) + " counted down, " +
          count(s.firstWarnings, "first warning", "first warnings") + ", " +
          count(s.secondWarnings, "second warning", "second warnings") + ", " + number(s.expired) +
          " expired (" + count(s.levelsDropped, "level dropped", "levels dropped") + "), " +
@@ -137,34 +142,38 @@ std::string dailySummaryLine(const DailySummary& s) {
          count(s.noticeFiles, "notice file", "notice files");
 }
 
-std::string ratioSummaryLine(const RatioSummary& s) {
-  return "/5: " + count(s.checked, "user checked", "users checked") + ", " + number(s.raised) + " raised, " +
+std::string ratioCounts(const RatioSummary& s) {
+  return count(s.checked, "user checked", "users checked") + ", " + number(s.raised) + " raised, " +
          number(s.lowered) + " lowered, " + number(s.removed) + " removed from the roster, " +
          count(s.noticeFiles, "notice file", "notice files");
 }
 
-std::string enrolmentSummaryLine(std::string_view command, int64_t enrolled) {
-  return std::string(command) + ": " + number(enrolled) + " enrolled";
+std::string enrolmentCounts(int64_t enrolled) {
+  return number(enrolled) + " enrolled";
 }
 
-std::string verifySummaryLine(int64_t renumbered, int64_t removed) {
-  return "/4: " + count(renumbered, "user number changed", "user numbers changed") + ", " + number(removed) +
+std::string failedEnrolmentCounts(bool oldRosterKept) {
+  return enrolmentCounts(0) + (oldRosterKept ? ", old roster kept" : "");
+}
+
+std::string verifyCounts(int64_t renumbered, int64_t removed) {
+  return count(renumbered, "user number changed", "user numbers changed") + ", " + number(removed) +
          " removed from the roster";
 }
 
-std::string editorSummaryLine(int64_t daysLeftChanged, int64_t deleted, int64_t removed) {
-  return "/3: " + number(daysLeftChanged) + " days left changed, " + number(deleted) + " deleted, " +
-         number(removed) + " removed from the roster";
+std::string editorCounts(int64_t daysLeftChanged, int64_t deleted, int64_t removed) {
+  return "days left changed for " + count(daysLeftChanged, "member", "members") + ", " + number(deleted) +
+         " deleted, " + number(removed) + " removed from the roster";
 }
 
-std::string levelChangesSummaryLine(int64_t changes, int64_t usersChanged) {
-  return "/6: " + count(changes, "level change", "level changes") + ", " +
+std::string levelChangesCounts(int64_t changes, int64_t usersChanged) {
+  return count(changes, "level change", "level changes") + ", " +
          count(usersChanged, "user changed", "users changed");
 }
 
-std::string resetSummaryLine(std::optional<int64_t> usersChanged) {
-  if (!usersChanged) return "/7: nothing reset";
-  return "/7: counters of " + count(*usersChanged, "user", "users") + " reset";
+std::string resetCounts(std::optional<int64_t> usersChanged) {
+  if (!usersChanged) return "nothing reset";
+  return "counters of " + count(*usersChanged, "user", "users") + " reset";
 }
 
 std::string dailyAgainLine(std::string_view earlierTime) {
@@ -188,9 +197,8 @@ std::string undoRecordsNotPrunedPhrase(std::string_view error) {
   return "older undo records not removed: " + std::string(error);
 }
 
-std::string userRestoredLine(int64_t userIndex, std::string_view name,
-                             const std::vector<RestoredField>& fields) {
-  std::string line = "put back " + userPhrase(userIndex, name) + ":";
+std::string userRestoredLine(const LoggedUser& user, const std::vector<RestoredField>& fields) {
+  std::string line = "put back " + userPhrase(user) + ":";
   for (size_t i = 0; i < fields.size(); ++i) {
     const RestoredField& field = fields[i];
     line += (i == 0 ? " " : ", ") + field.field + " " + number(field.value);
@@ -199,9 +207,8 @@ std::string userRestoredLine(int64_t userIndex, std::string_view name,
   return line;
 }
 
-std::string userFieldLeftLine(int64_t userIndex, std::string_view name, std::string_view field, int64_t now,
-                              int64_t runSet) {
-  return "left the " + std::string(field) + " of " + userPhrase(userIndex, name) + " at " + number(now) +
+std::string userFieldLeftLine(const LoggedUser& user, std::string_view field, int64_t now, int64_t runSet) {
+  return "left the " + std::string(field) + " of " + userPhrase(user) + " at " + number(now) +
          ": the run set it to " + number(runSet) + ", and it was changed since";
 }
 
@@ -245,6 +252,14 @@ std::string undoSummaryLine(const UndoSummary& summary) {
   if (summary.noticesLeft > 0)
     line += ", " + count(summary.noticesLeft, "notice file left", "notice files left");
   return line;
+}
+
+std::string warningEvent(std::string_view text) {
+  return "warning: " + std::string(text);
+}
+
+std::string linesLostPhrase(int64_t lines, std::string_view firstFailure) {
+  return count(lines, "line", "lines") + " of " + kChangeLogName + " lost: " + std::string(firstFailure);
 }
 
 std::string runErrorLogLine(int code, std::string_view place) {

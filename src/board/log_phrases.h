@@ -1,7 +1,8 @@
 // The words of vossik.log: every line a run writes is made here, from what
 // the passes did, so that one event always reads the same whichever command
 // caused it. Users are named by their number on the board (index + 1),
-// members by theirs (roster index + 1).
+// members by theirs (roster index + 1). A count is followed by its noun in
+// the singular for 1 and in the plural otherwise.
 #pragma once
 
 #include <cstdint>
@@ -14,29 +15,45 @@
 
 namespace vossik {
 
+struct WrittenNotice;
+
+// A user as a line names him: his record index in the host user file and
+// his name.
+struct LoggedUser {
+  int64_t index = 0;
+  std::string name;
+};
+
+// A member as a line names him: his roster index and his user.
+struct LoggedMember {
+  int64_t index = 0;
+  LoggedUser user;
+};
+
+// The member of roster record `index`.
+LoggedMember loggedMember(int64_t index, const MemberRecord& record);
+
 // "user 12 John Smith".
-std::string userPhrase(int64_t userIndex, std::string_view name);
+std::string userPhrase(const LoggedUser& user);
 // "member 3, user 12 John Smith".
-std::string memberPhrase(int64_t memberIndex, int64_t userIndex, std::string_view name);
+std::string memberPhrase(const LoggedMember& member);
 // "1 day", "30 days".
 std::string daysPhrase(int days);
 
 // "enrolled user 12 John Smith as member 3 (level 20, 30 days)".
-std::string enrolmentLine(int64_t userIndex, std::string_view name, int64_t memberIndex, int level, int days);
+std::string enrolmentLine(const LoggedMember& member, int level, int days);
 // "old roster kept in members.bak", before "/1" replaces it.
 std::string oldRosterKeptLine();
 // "new roster of 21 members".
 std::string newRosterLine(int64_t members);
 
-enum class Warning { First, Second };
 // "first warning for member 3, user 12 John Smith (7 days left), notice
-// files 12.ans and 12.bbs".
-std::string warningLine(Warning warning, int64_t memberIndex, int64_t userIndex, std::string_view name,
-                        int daysLeft, std::string_view ansName, std::string_view bbsName);
+// files 12.ans and 12.bbs": a First notice is the first warning, a Second
+// one the second.
+std::string warningLine(const LoggedMember& member, int daysLeft, const WrittenNotice& notice);
 // "membership of member 3, user 12 John Smith expired: level 20 -> 10", or
 // "...: level kept" when the host record was left alone.
-std::string expiryLine(int64_t memberIndex, int64_t userIndex, std::string_view name,
-                       std::optional<int> levelBefore, int dropToSecurity);
+std::string expiryLine(const LoggedMember& member, std::optional<int> levelBefore, int dropToSecurity);
 
 // Why a record left the roster, as the command that packed it knows.
 enum class RemovalReason {
@@ -58,25 +75,29 @@ RemovalReason purgeReason(const RemovedMember& gone);
 std::string removalLine(const RemovedMember& gone, RemovalReason reason, int64_t namesake = -1);
 
 // "raised user 12 John Smith from level 20 to 25 (M1, F1)".
-std::string ratioChangeLine(int64_t userIndex, std::string_view name, int levelBefore, int levelAfter,
-                            std::string_view rules);
+std::string ratioChangeLine(const LoggedUser& user, int levelBefore, int levelAfter, std::string_view rules);
 // "raised-level notice for user 12 John Smith, notice files 12.ans and
-// 12.bbs", or "lowered-level notice ...".
-std::string ratioNoticeLine(bool raised, int64_t userIndex, std::string_view name, std::string_view ansName,
-                            std::string_view bbsName);
-// "changed the user number of member 3, user 12 John Smith to 14".
-std::string userNumberChangeLine(int64_t memberIndex, int64_t userIndexBefore, std::string_view name,
-                                 int64_t userIndexAfter);
+// 12.bbs" for a First notice, "lowered-level notice ..." for a Second one.
+std::string ratioNoticeLine(const LoggedUser& user, const WrittenNotice& notice);
+// "changed the user number of member 3, user 12 John Smith to 14": the
+// member as he was.
+std::string userNumberChangeLine(const LoggedMember& before, int64_t userIndexAfter);
 // "changed the days left of member 3, user 12 John Smith from 30 to 60".
-std::string daysLeftChangeLine(int64_t memberIndex, int64_t userIndex, std::string_view name, int before,
-                               int after);
+std::string daysLeftChangeLine(const LoggedMember& member, int before, int after);
 // "security level 10 changed to 11 for 12 users".
 std::string levelChangeLine(int oldLevel, int newLevel, int64_t users);
 // "activity counters of 12 users reset to 0".
 std::string countersResetLine(int64_t users);
-// The summary that ends the log of every run that reached its command: the
-// command and its counts, also when they are all 0, so that the log shows
-// each run.
+
+// The summary that ends the log of every run that reached its command:
+// "summary: COUNTS" after the stamp, and "COMMAND summary: COUNTS" after the
+// transcript, so that one word finds every run's. The counts are there also
+// when they are all 0, so that the log shows each run.
+std::string summaryEvent(std::string_view counts);
+std::string summaryTrailer(std::string_view command, std::string_view counts);
+// What summaryEvent starts with: how a later run finds an earlier one's.
+inline constexpr std::string_view kSummaryWord = "summary:";
+
 struct DailySummary {
   int64_t countedDown = 0;
   int64_t firstWarnings = 0;
@@ -87,9 +108,9 @@ struct DailySummary {
   int64_t enrolled = 0;
   int64_t noticeFiles = 0;
 };
-// "daily: 21856 counted down, 9 first warnings, 3 second warnings, 2 expired
-// (2 levels dropped), 4 removed, 1 enrolled, 24 notice files".
-std::string dailySummaryLine(const DailySummary& summary);
+// "21856 counted down, 9 first warnings, 3 second warnings, 2 expired (2
+// levels dropped), 4 removed, 1 enrolled, 24 notice files".
+std::string dailyCounts(const DailySummary& summary);
 struct RatioSummary {
   int64_t checked = 0;
   int64_t raised = 0;
@@ -97,20 +118,22 @@ struct RatioSummary {
   int64_t removed = 0;
   int64_t noticeFiles = 0;
 };
-// "/5: 1200 users checked, 19 raised, 7 lowered, 26 removed from the roster,
-// 52 notice files".
-std::string ratioSummaryLine(const RatioSummary& summary);
-// "/1: 40 enrolled", "/2: 1 enrolled".
-std::string enrolmentSummaryLine(std::string_view command, int64_t enrolled);
-// "/4: 3 user numbers changed, 2 removed from the roster".
-std::string verifySummaryLine(int64_t renumbered, int64_t removed);
-// "/3: 2 days left changed, 1 deleted, 2 removed from the roster".
-std::string editorSummaryLine(int64_t daysLeftChanged, int64_t deleted, int64_t removed);
-// "/6: 2 level changes, 14 users changed".
-std::string levelChangesSummaryLine(int64_t changes, int64_t usersChanged);
-// "/7: counters of 40 users reset", or "/7: nothing reset" when not
-// confirmed.
-std::string resetSummaryLine(std::optional<int64_t> usersChanged);
+// "1200 users checked, 19 raised, 7 lowered, 26 removed from the roster, 52
+// notice files".
+std::string ratioCounts(const RatioSummary& summary);
+// "40 enrolled".
+std::string enrolmentCounts(int64_t enrolled);
+// A "/1" that failed: the new roster was dropped, so nobody was enrolled;
+// "0 enrolled, old roster kept" when members.dat stands as it was.
+std::string failedEnrolmentCounts(bool oldRosterKept);
+// "3 user numbers changed, 2 removed from the roster".
+std::string verifyCounts(int64_t renumbered, int64_t removed);
+// "days left changed for 2 members, 1 deleted, 2 removed from the roster".
+std::string editorCounts(int64_t daysLeftChanged, int64_t deleted, int64_t removed);
+// "2 level changes, 14 users changed".
+std::string levelChangesCounts(int64_t changes, int64_t usersChanged);
+// "counters of 40 users reset", or "nothing reset" when not confirmed.
+std::string resetCounts(std::optional<int64_t> usersChanged);
 // The second daily event of one date counts every member down again; the
 // log says so: "the daily event already ran today at 04:00; members were
 // counted down again".
@@ -121,6 +144,12 @@ std::string dailyAgainLine(std::string_view earlierTime);
 std::string siteConfigUnlockedPhrase();
 // "users.bak not made, the run goes on without it: Runtime error 5 at ...".
 std::string backupNotMadePhrase(std::string_view error);
+// A warning as the log holds it: "warning: TEXT".
+std::string warningEvent(std::string_view text);
+
+// For standard error at the end of a run whose log lines could not all be
+// written: "2 lines of vossik.log lost: Runtime error 101 at ...".
+std::string linesLostPhrase(int64_t lines, std::string_view firstFailure);
 
 // "undo record not kept, this run cannot be undone: Runtime error ...".
 std::string undoRecordNotKeptPhrase(std::string_view error);
@@ -135,12 +164,10 @@ struct RestoredField {
   int64_t value;         // as put back
   int64_t countedSince;  // a counter's activity since the run, kept in `value`
 };
-std::string userRestoredLine(int64_t userIndex, std::string_view name,
-                             const std::vector<RestoredField>& fields);
+std::string userRestoredLine(const LoggedUser& user, const std::vector<RestoredField>& fields);
 // "left the level of user 12 John Smith at 25: the run set it to 10, and it
 // was changed since".
-std::string userFieldLeftLine(int64_t userIndex, std::string_view name, std::string_view field, int64_t now,
-                              int64_t runSet);
+std::string userFieldLeftLine(const LoggedUser& user, std::string_view field, int64_t now, int64_t runSet);
 // "put members.dat back as it was before the run (40 members)".
 std::string filePutBackLine(std::string_view name, std::optional<int64_t> members = std::nullopt);
 // "removed Ratios.dat, which the run made".

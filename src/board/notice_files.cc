@@ -1,12 +1,8 @@
 #include "board/notice_files.h"
 #include "board/notice_templates.h"
-#include "board/progress_box.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
-#include "util/colours.h"
-#include "util/file_presence.h"
 #include "util/shown_name.h"
 
 namespace vossik {
@@ -56,7 +52,7 @@ NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDi
                                           const NoticeSlotTable& slots, const NoticeTemplates& templates) {
   NoticeFilesWritten result;
   const std::string displayDirectory = bbsDirectory + "\\display\\";
-  try {
+  result.failure.attempt([&] {
     for (size_t index = 0; index < slots.size(); ++index) {
       const NoticeSlot& entry = slots.at(index);
       if (!isWritten(entry.ansKind)) continue;
@@ -68,12 +64,12 @@ NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDi
       // is made afresh alone. Both are opened before either is written, so a
       // plain file that cannot be opened leaves the ANSI file as it was
       // rather than one notice ahead of its plain twin.
-      const bool fresh = fileMissing(files, ansPath);
+      const bool fresh = files.fileMissing(ansPath);
       TextWriter ans(files, ansPath, shownName(ansPath),
                      fresh ? TextWriter::Mode::Create : TextWriter::Mode::Append);
       TextWriter bbs(
           files, bbsPath, shownName(bbsPath),
-          fresh || fileMissing(files, bbsPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append);
+          fresh || files.fileMissing(bbsPath) ? TextWriter::Mode::Create : TextWriter::Mode::Append);
       // Flushed together below: one flush for the lot costs what one file's
       // flush costs, where a flush each made a large board's day take
       // minutes on a spinning disk.
@@ -86,40 +82,15 @@ NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDi
       result.written.push_back(WrittenNotice{index, entry.ansKind, storedName(files, ansPath),
                                              storedName(files, bbsPath), ansPath, bbsPath});
     }
-  } catch (const RunError& error) {
-    result.failure = error;
-  }
+  });
   if (result.written.empty()) return result;
   // The notices are durable before anyone is told they exist. After a
   // failure the flush is made all the same, and the failure is what the run
   // reports.
-  const int flushed = files.syncFileSystem(result.written.back().ansPath);
-  if (flushed != 0 && !result.failure)
-    result.failure = RunError(flushed, "flush the notice files in " + shownName(bbsDirectory + "\\display"));
+  if (const int flushed = files.syncFileSystem(result.written.back().ansPath))
+    result.failure.hold(
+        RunError(flushed, "flush the notice files in " + shownName(bbsDirectory + "\\display")));
   return result;
-}
-
-void showNoticeFiles(Console& console, const std::vector<WrittenNotice>& written) {
-  console.gotoXY(kProgressColumn, kNoticeAnsRow);
-  console.write("Creating File: ");
-  console.gotoXY(kProgressColumn, kNoticeBbsRow);
-  console.write("Creating File: ");
-  for (const WrittenNotice& notice : written) {
-    console.textColor(kYellow);
-    console.gotoXY(kNoticePathColumn, kNoticeAnsRow);
-    console.writeData(upperCase(notice.ansPath));
-    console.gotoXY(kNoticePathColumn, kNoticeBbsRow);
-    console.writeData(upperCase(notice.bbsPath));
-    console.textColor(kWhite);
-  }
-}
-
-std::vector<WrittenNotice> writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
-                                            const NoticeSlotTable& slots, const NoticeTemplates& templates) {
-  NoticeFilesWritten result = writeNoticeFilesToDisk(files, bbsDirectory, slots, templates);
-  showNoticeFiles(console, result.written);
-  if (result.failure) throw *result.failure;
-  return std::move(result.written);
 }
 
 }  // namespace vossik

@@ -1,11 +1,11 @@
-// Which notice each member or user gets in this run (NoticeSlotTable), the
-// recording of a notice with the security drop of an expired membership,
-// and the writing of the per-user notice files into the display directory.
+// Which notice each member or user gets in one command (NoticeSlotTable),
+// the recording of a notice, and the writing of the per-user notice files
+// into the display directory. Showing them is the commands' (see
+// screens/notice_screen.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +14,6 @@
 
 namespace vossik {
 
-class Console;
 class Files;
 struct NoticeTemplates;
 
@@ -75,7 +74,7 @@ struct WrittenNotice {
 // and the failed file operation that stopped the writing, if one did.
 struct NoticeFilesWritten {
   std::vector<WrittenNotice> written;
-  std::optional<RunError> failure;
+  DeferredFailure failure;
 };
 
 // Writes, for every slot of kind First or Second in ascending order, the
@@ -89,15 +88,5 @@ struct NoticeFilesWritten {
 // be. Nothing is shown.
 NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDirectory,
                                           const NoticeSlotTable& slots, const NoticeTemplates& templates);
-
-// Shows the two "Creating File: " labels, then each notice's two paths in
-// capitals in turn, as the files were written.
-void showNoticeFiles(Console& console, const std::vector<WrittenNotice>& written);
-
-// writeNoticeFilesToDisk, then showNoticeFiles; returns the notices written,
-// or throws the RunError that stopped the writing once the notices written
-// before it are shown.
-std::vector<WrittenNotice> writeNoticeFiles(Console& console, Files& files, const std::string& bbsDirectory,
-                                            const NoticeSlotTable& slots, const NoticeTemplates& templates);
 
 }  // namespace vossik

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
+#include "platform/files.h"
 #include "platform/text_file.h"
-#include "util/file_presence.h"
 #include "util/program_logo.h"
 #include "util/text.h"
 
@@ -275,8 +275,8 @@ NoticeTemplates loadNoticeTemplates(Files& files, const TemplateValues& values, 
   for (int slot = 1; slot <= 4; ++slot) {
     const std::string name = names[slot - 1];
     const bool plain = slot % 2 == 0;
-    templates.slots[slot - 1] = fileMissing(files, name) ? buildDefaultTemplate(values, ratioSet, slot)
-                                                         : readTemplateFile(files, name, plain, values);
+    templates.slots[slot - 1] = files.fileMissing(name) ? buildDefaultTemplate(values, ratioSet, slot)
+                                                        : readTemplateFile(files, name, plain, values);
   }
   return templates;
 }

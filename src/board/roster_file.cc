@@ -1,8 +1,6 @@
 #include "board/roster_file.h"
 
-#include "platform/console.h"
 #include "platform/run_error.h"
-#include "util/file_presence.h"
 #include "util/text.h"
 
 namespace vossik {
@@ -58,23 +56,16 @@ void swapRosterAndBackup(Files& files) {
 
 }  // namespace
 
-PackResult packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
-                      EmptyRoster empty) {
+PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
   const std::string key = upperCase(name);
   PackResult result;
-  if (fileMissing(files, kRosterName)) return result;
+  if (files.fileMissing(kRosterName)) return result;
   {
     auto roster = std::make_unique<RosterFile>(files, OpenMode::Update);
     if (roster->count() == 0) {
-      if (empty == EmptyRoster::Returned) {
-        result.roster = std::move(roster);
-        return result;
-      }
       roster->close();
-      console.clrScr();
-      console.gotoXY(25, 10);
-      console.write("Member List Empty");
-      throw RunEnded(0);
+      result.rosterWasEmpty = true;
+      return result;
     }
     RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Replace);
     int64_t kept = 0;

@@ -14,8 +14,6 @@
 
 namespace vossik {
 
-class Console;
-
 inline constexpr const char* kRosterName = "members.dat";
 inline constexpr const char* kRosterBackupName = "members.bak";
 inline constexpr const char* kRosterSwapName = "m.dat";
@@ -55,11 +53,6 @@ enum class PackMode {
   NameOnly,  // removes the records of the name; marks are copied along
 };
 
-// What a pack does with a roster that holds no record: ends the run with
-// "Member List Empty", or hands the open empty roster back (the ratio
-// check, which works without members).
-enum class EmptyRoster { EndsRun, Returned };
-
 // Why a pack took a record out: its name was the one given, or (Purge
 // only) its deleteMark was set. A record of the name counts as Name.
 enum class PackCause { Name, Mark };
@@ -73,10 +66,14 @@ struct RemovedMember {
 
 struct PackResult {
   // members.dat open for update on the new roster, at record 0; nothing
-  // when members.dat is missing.
+  // when members.dat is missing or held no record.
   std::unique_ptr<RosterFile> roster;
   // The records taken out, in roster order.
   std::vector<RemovedMember> removed;
+  // members.dat held no record, so nothing was packed and no members.bak
+  // made: the daily event and the editor end the run on it ("Member List
+  // Empty"), the ratio check, which works without members, goes on.
+  bool rosterWasEmpty = false;
 };
 
 // The only way records leave the roster. Removes every record whose name
@@ -86,9 +83,8 @@ struct PackResult {
 // members.dat is missing. members.dat exists at every moment: members.bak is
 // written aside, flushed and renamed into place first, then the two names are
 // exchanged in one step where the file system can; elsewhere by renames
-// through m.dat (an existing m.dat stops the run).
-PackResult packRoster(Files& files, Console& console, std::string_view name, PackMode mode,
-                      EmptyRoster empty = EmptyRoster::EndsRun);
+// through m.dat (an existing m.dat stops the run). Shows nothing.
+PackResult packRoster(Files& files, std::string_view name, PackMode mode);
 
 // Puts `records` in place of the roster the way a pack does: members.bak is
 // created with them and flushed, then the two names are exchanged, so that

@@ -1,17 +1,16 @@
-// What one run shares between start-up and its command: the platform
-// services, the parameter, the date and time texts, the site values, the
-// working tables and the notice templates.
+// What the whole of one run shares between start-up and its command: the
+// platform services, the parameter, the date and time texts, the site
+// values, the notice templates start-up loaded, the log and the run's copy
+// of the host user file. What a command works on (its tables, its files) is
+// its own, made and dropped inside it and passed on explicitly.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "board/change_log.h"
 #include "board/host_user_file.h"
-#include "board/notice_files.h"
 #include "board/notice_templates.h"
 #include "board/site_config.h"
-#include "board/working_tables.h"
 #include "platform/platform.h"
 
 namespace vossik {
@@ -37,10 +36,12 @@ struct RunContext {
   std::string firstParameter;
   std::string runDateText;
   std::string runTimeText;
+  // Read at the start of every run.
   SiteConfig site;
-
-  std::unique_ptr<NoticeSlotTable> noticeSlots;
-  std::unique_ptr<MemberTable> memberTable;
+  // Read once the run is prepared for a command (not for "/6" and "/7").
+  WarningDays warningDays;
+  // Loaded by start-up for the commands that write notices (and those that
+  // load them all the same, as the board expects).
   NoticeTemplates templates;
 
   // Every change of the run, one line each, in vossik.log.

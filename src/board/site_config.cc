@@ -16,26 +16,25 @@ void skipLines(TextReader& reader, int count) {
 
 }  // namespace
 
-void readWarningDaysTexts(Files& files, SiteConfig& site) {
+SiteConfig readSiteConfig(Files& files) {
   TextReader reader = openSiteConfig(files);
-  skipLines(reader, 3);
-  site.firstWarningDaysText = reader.readLine();
-  site.secondWarningDaysText = reader.readLine();
-}
-
-void readRunSiteValues(Files& files, SiteConfig& site) {
-  TextReader reader = openSiteConfig(files);
+  SiteConfig site;
   site.bbsDirectory = reader.readLine();
   skipLines(reader, 2);
-  site.firstWarningDays = reader.readNumber();
-  reader.skipLine();
-  site.secondWarningDays = reader.readNumber();
-  reader.skipLine();
+  site.firstWarningDaysText = reader.readLine();
+  site.secondWarningDaysText = reader.readLine();
+  return site;
 }
 
-std::string readBbsDirectory(Files& files) {
+WarningDays rereadWarningDays(Files& files) {
   TextReader reader = openSiteConfig(files);
-  return reader.readLine();
+  skipLines(reader, 3);
+  WarningDays days;
+  days.first = reader.readNumber();
+  reader.skipLine();
+  days.second = reader.readNumber();
+  reader.skipLine();
+  return days;
 }
 
 int readLabelledNumber(TextReader& reader) {

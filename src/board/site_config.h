@@ -1,5 +1,10 @@
-// members.cfg, the site configuration, read by line number: each command
-// reads only the lines it needs, when it needs them.
+// members.cfg, the site configuration, read by line number. Every run reads
+// lines 1, 4 and 5 as text at its start (SiteConfig), the one source of
+// those values, passed down to the commands. The other reads open the file
+// again on purpose, each when and where the lines are used, so that a
+// malformed line ends only the runs that use it: lines 4 and 5 as numbers
+// once a run is prepared, 6 and 7 for "/1", the groups from line 8 for the
+// enrolment.
 #pragma once
 
 #include <memory>
@@ -15,10 +20,12 @@ class TextReader;
 
 inline constexpr const char* kSiteConfigName = "members.cfg";
 
+// The site values the whole run shares, read once at its start, before
+// any parameter is looked at: every command takes the BBS directory from
+// here. Line 1 as text cannot fail on its form, so reading it there with
+// lines 4 and 5 ends no run that would not have ended anyway.
 struct SiteConfig {
   std::string bbsDirectory;           // line 1
-  int firstWarningDays = 0;           // line 4
-  int secondWarningDays = 0;          // line 5
   std::string firstWarningDaysText;   // line 4 as text
   std::string secondWarningDaysText;  // line 5 as text
 };
@@ -29,15 +36,23 @@ struct MembershipLevel {
   int dropToSecurity = 0;
 };
 
-// Lines 4 and 5 as text (the start of every run).
-void readWarningDaysTexts(Files& files, SiteConfig& site);
-// Line 1 as text, then the numbers of lines 4 and 5 (numbers are sought
-// across line ends, so an empty line 4 takes its number from line 5).
-void readRunSiteValues(Files& files, SiteConfig& site);
-// Line 1 alone: the BBS directory.
-std::string readBbsDirectory(Files& files);
+// Lines 1, 4 and 5 as text (the start of every run).
+SiteConfig readSiteConfig(Files& files);
 
-// Lines 6 and 7: the lowest and highest security levels "/1" enrols.
+// The warning values of lines 4 and 5 as numbers.
+struct WarningDays {
+  int first = 0;
+  int second = 0;
+};
+// members.cfg read again, once a run is prepared for its command, for lines
+// 4 and 5 as numbers (sought across line ends, so an empty line 4 takes its
+// number from line 5): a number that is no number ends the runs that reach
+// a command, with error 106 once the banner is shown, and never "/6", "/7"
+// or the help, which end before.
+WarningDays rereadWarningDays(Files& files);
+
+// Lines 6 and 7, read by "/1" alone: the lowest and highest security levels
+// it enrols.
 struct MemberSecurityRange {
   int lowest = 0;
   int highest = 0;

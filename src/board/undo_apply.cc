@@ -431,13 +431,14 @@ void logUser(ChangeLog& log, const UserPlan& user, UndoSummary& summary) {
     if (field.kind == FieldPlan::Kind::Left) {
       left = true;
       ++summary.fieldsLeft;
-      log.write(userFieldLeftLine(user.index, user.name, userFieldName(field.field), field.now, field.after));
+      log.write(userFieldLeftLine(LoggedUser{user.index, user.name}, userFieldName(field.field), field.now,
+                                  field.after));
     } else if (field.kind == FieldPlan::Kind::Write) {
       restored.push_back(RestoredField{userFieldName(field.field), field.write,
                                        isCounter(field.field) ? int64_t{field.now} - field.after : 0});
     }
   }
-  if (!restored.empty()) log.write(userRestoredLine(user.index, user.name, restored));
+  if (!restored.empty()) log.write(userRestoredLine(LoggedUser{user.index, user.name}, restored));
   if (!left) ++summary.usersRestored;
 }
 

@@ -29,7 +29,7 @@ UndoJournal::~UndoJournal() {
 void UndoJournal::start(const LocalTime& time, const std::string& parameter) {
   started_ = true;
   header_.stamp = runStampText(time);
-  header_.command = runCommandName(parameter);
+  header_.command = commandName(parameter);
 }
 
 void UndoJournal::prepare() {

@@ -1,5 +1,6 @@
-// The daily event's working copy of the roster (MemberTable) and the making
-// of the run's two tables.
+// The daily event's working copy of the roster (MemberTable): the few fields
+// of each member the countdown walks while it rewrites members.dat. The
+// event makes it, passes it on and drops it; no other command has one.
 #pragma once
 
 #include <cstdint>

@@ -9,32 +9,12 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/text_mode/screen.h"
+#include "platform/text_mode/screen_sink.h"
 
 namespace vossik {
 
 class Clock;
-
-// What the console's screen is shown on: the terminal renderer or the
-// transcript writer. Every call is at a flush point.
-class ScreenSink {
- public:
-  virtual ~ScreenSink() = default;
-  // Sends what changed since the last flush, and any text written while
-  // the screen was not anchored (Screen::takeUnanchoredText).
-  virtual void flush(Screen& screen) = 0;
-  // A key or line read is about to wait: what the screen shows must stand
-  // before the answer, in a transcript too. A flush unless a sink needs more.
-  virtual void beforeRead(Screen& screen) { flush(screen); }
-  // The whole screen is about to be cleared; `screen` still holds what the
-  // sysop saw.
-  virtual void beforeWholeClear(Screen& screen) = 0;
-  // Shows the run-time error line: in a terminal on the screen, at the
-  // cursor, as a whole line; otherwise on standard error.
-  virtual void showRunError(Screen& screen, const std::string& line) = 0;
-  // The end of the run: the last flush; the terminal is left as it was found.
-  virtual void finish(Screen& screen) = 0;
-};
 
 class Console {
  public:

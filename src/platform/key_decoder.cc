@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/run_error.h"
+#include "platform/text_mode/cp437.h"
 
 namespace vossik {
 

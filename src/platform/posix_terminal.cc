@@ -16,7 +16,7 @@
 #include "platform/descriptor_write.h"
 #include "platform/run_error.h"
 #include "platform/screen_output.h"
-#include "platform/terminal_renderer.h"
+#include "platform/text_mode/terminal_renderer.h"
 
 namespace vossik {
 

@@ -14,8 +14,8 @@
 #include "platform/printer.h"
 #include "platform/screen_output.h"
 #include "platform/speaker.h"
-#include "platform/terminal_renderer.h"
-#include "platform/transcript.h"
+#include "platform/text_mode/terminal_renderer.h"
+#include "platform/text_mode/transcript.h"
 
 namespace vossik {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace vossik {
@@ -35,6 +36,40 @@ class RunError : public std::exception {
 
 // "Runtime error N at PLACE." as shown to the sysop.
 std::string runErrorLine(int code, const std::string& place);
+
+// Finish, then fail: a failed operation whose work must not be cut short
+// (the users read before a bad record still enrolled, the members before a
+// failed level drop still marked, the notices written before a failed one
+// still flushed and shown) is held here while that work is done; rethrow()
+// then ends the run with it as if it had come at once. Also where a failure
+// only stops something the run goes on without (users.bak, a printout):
+// the caller shows or logs what was held. The first failure held is kept.
+class DeferredFailure {
+ public:
+  // Runs `step`, holding the RunError it throws; true when it ran through.
+  template <typename Step>
+  bool attempt(Step&& step) {
+    try {
+      step();
+      return true;
+    } catch (const RunError& error) {
+      hold(error);
+      return false;
+    }
+  }
+  void hold(const RunError& error) {
+    if (!error_) error_ = error;
+  }
+  bool held() const { return error_.has_value(); }
+  const RunError& error() const { return *error_; }
+  // Throws the failure held, if there is one.
+  void rethrow() const {
+    if (error_) throw *error_;
+  }
+
+ private:
+  std::optional<RunError> error_;
+};
 
 // Ctrl-Break (SIGINT), end of keyboard input, SIGTERM or SIGHUP, noticed at a
 // console operation. `signal` is 0 for end of input; the run ends with 255, or

@@ -109,7 +109,8 @@ std::vector<LevelChange> changeSecurityLevels(RunContext& run) {
       } while (answer != 'Y' && answer != 'N' && answer != 'Q');
       if (answer == 'Q') return changes;
       if (answer == 'Y') {
-        int64_t changed = changeAllSecurityLevels(run.files, oldLevel, newLevel, &run.hostBackup);
+        int64_t changed =
+            changeAllSecurityLevels(run.files, run.site.bbsDirectory, oldLevel, newLevel, &run.hostBackup);
         run.log.write(levelChangeLine(oldLevel, newLevel, changed));
         changes.push_back(LevelChange{oldLevel, newLevel, changed});
       }

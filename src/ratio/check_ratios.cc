@@ -13,11 +13,10 @@
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/run_error.h"
-#include "platform/text_file.h"
+#include "screens/notice_screen.h"
 #include "util/colours.h"
-#include "util/file_presence.h"
-#include "util/text.h"
 
 namespace vossik {
 
@@ -30,21 +29,6 @@ int64_t divide(int64_t counter, int16_t divisor, int line) {
     throw RunError(kDivisionByZero,
                    std::string("divide by ") + kRatioSettingsFileName + " line " + std::to_string(line));
   return counter / divisor;
-}
-
-// The names exclude.txt keeps from the check. At least one line is read
-// when the file is present, so an empty file excludes the empty name; a line
-// holding a single NUL ends the list.
-ExclusionTable readRatioExclusions(Files& files) {
-  ExclusionTable table;
-  if (fileMissing(files, kExcludeName)) return table;
-  TextReader reader(files, kExcludeName, kExcludeName);
-  do {
-    std::string entry = exclusionKey(reader.readLine(kMaxTextLength));
-    if (isEndMarker(entry)) break;
-    table.add(entry);
-  } while (!reader.atEnd());
-  return table;
 }
 
 // Active since the snapshot, as far as the tests the mode applies can see:
@@ -108,8 +92,8 @@ RatioCheckResult checkRatios(RunContext& run) {
   Files& files = run.files;
 
   ExclusionTable excluded = readRatioExclusions(files);
-  // The check never uses the daily event's copy of the roster.
-  run.memberTable.reset();
+  // The raised (First) and lowered (Second) notices, by user index.
+  NoticeSlotTable slots;
   console.textBackground(kBlue);
   console.textColor(kWhite);
   console.gotoXY(33, 10);
@@ -117,16 +101,16 @@ RatioCheckResult checkRatios(RunContext& run) {
   console.write("Checking Ratio info!");
 
   std::unique_ptr<RosterFile> roster;
-  if (!fileMissing(files, kRosterName)) roster = std::make_unique<RosterFile>(files, OpenMode::Update);
+  if (!files.fileMissing(kRosterName)) roster = std::make_unique<RosterFile>(files, OpenMode::Update);
   HostUserFile users(files, run.site.bbsDirectory, OpenMode::Update, &run.hostBackup);
   const RatioSettings settings = readRatioSettings(files);
 
   std::unique_ptr<ActivityTable> activity;
   if (settings.verifyActivity) {
-    if (fileMissing(files, kActivitySnapshotName)) {
+    if (files.fileMissing(kActivitySnapshotName)) {
       console.gotoXY(30, 9);
       console.write("Creating New Ratios.dat file");
-      writeActivitySnapshot(files);
+      writeActivitySnapshot(files, run.site.bbsDirectory);
     } else {
       console.textColor(kYellow);
       console.gotoXY(30, 9);
@@ -156,9 +140,10 @@ RatioCheckResult checkRatios(RunContext& run) {
         const bool raised = adjustment.level > levelAsRead;
         ++(raised ? result.raised : result.lowered);
         changedNames.emplace(n, user.name());
-        recordNotice(*run.noticeSlots, static_cast<size_t>(n), static_cast<int>(n),
+        recordNotice(slots, static_cast<size_t>(n), static_cast<int>(n),
                      raised ? NoticeKind::First : NoticeKind::Second);
-        run.log.write(ratioChangeLine(n, user.name(), levelAsRead, adjustment.level, adjustment.rules));
+        run.log.write(
+            ratioChangeLine(LoggedUser{n, user.name()}, levelAsRead, adjustment.level, adjustment.rules));
       }
     }
     if (users.atEnd()) break;
@@ -173,12 +158,14 @@ RatioCheckResult checkRatios(RunContext& run) {
   console.textColor(kWhite);
   console.gotoXY(26, 10);
   console.write(std::string(28, ' '));
-  result.notices = writeNoticeFiles(console, files, run.site.bbsDirectory, *run.noticeSlots, run.templates);
-  for (const WrittenNotice& notice : result.notices)
-    run.log.write(ratioNoticeLine(notice.kind == NoticeKind::First, static_cast<int64_t>(notice.slot),
-                                  changedNames.at(static_cast<int64_t>(notice.slot)), notice.ansName,
-                                  notice.bbsName));
-  PackResult packed = packRoster(files, console, kPurgeName, PackMode::Purge, EmptyRoster::Returned);
+  result.notices = showNoticeFilesWritten(
+      console, writeNoticeFilesToDisk(files, run.site.bbsDirectory, slots, run.templates));
+  for (const WrittenNotice& notice : result.notices) {
+    const int64_t user = static_cast<int64_t>(notice.slot);
+    run.log.write(ratioNoticeLine(LoggedUser{user, changedNames.at(user)}, notice));
+  }
+  // An empty roster is left as it is: the check works without members.
+  PackResult packed = packRoster(files, kPurgeName, PackMode::Purge);
   if (packed.roster) packed.roster->close();
   for (const RemovedMember& gone : packed.removed)
     run.log.write(removalLine(gone, isChangedUser(gone.record.userNumber(), changed)
@@ -194,7 +181,7 @@ RatioCheckResult checkRatios(RunContext& run) {
     console.fullWindow();
     console.gotoXY(30, 10);
     console.write("Updating User Ratio Info");
-    writeActivitySnapshot(files);
+    writeActivitySnapshot(files, run.site.bbsDirectory);
   }
   console.textColor(kWhite);
   console.textBackground(kBlack);

@@ -5,12 +5,12 @@
 
 #include "board/exclusion_list.h"
 #include "board/host_user_file.h"
-#include "board/progress_box.h"
 #include "board/roster_file.h"
 #include "board/run_context.h"
 #include "board/site_config.h"
 #include "platform/console.h"
 #include "roster/enrolment.h"
+#include "screens/progress_box.h"
 #include "util/colours.h"
 
 namespace vossik {
@@ -29,8 +29,7 @@ std::vector<EnrolledMember> addNewMembers(RunContext& run) {
   // A large board takes a while: let the sysop see the message meanwhile.
   console.flush();
 
-  const std::string bbsDirectory = readBbsDirectory(run.files);
-  HostUserFile users(run.files, bbsDirectory, OpenMode::Read);
+  HostUserFile users(run.files, run.site.bbsDirectory, OpenMode::Read);
   RosterFile roster(run.files, OpenMode::Update);
 
   // Current members first, then exclude.txt.
@@ -39,8 +38,11 @@ std::vector<EnrolledMember> addNewMembers(RunContext& run) {
   for (const std::string& line : readExcludeLines(run.files)) excluded.add(line);
 
   MembershipLevels levels(run.files);
-  std::vector<EnrolledMember> enrolled = enrolQualifiedUsers(
-      users, roster, EnrolmentRules{excluded, levels, std::nullopt, run.runDateText}, run.log);
+  std::vector<EnrolledMember> enrolled =
+      appendEnrolment(roster,
+                      findQualifiedUsers(users, roster.count(),
+                                         EnrolmentRules{excluded, levels, std::nullopt, run.runDateText}),
+                      run.log);
   users.close();
   roster.close();
 

@@ -13,7 +13,6 @@
 #include "platform/file_copy.h"
 #include "roster/enrolment.h"
 #include "util/colours.h"
-#include "util/file_presence.h"
 
 namespace vossik {
 
@@ -32,34 +31,38 @@ std::vector<EnrolledMember> createRoster(RunContext& run) {
   // A large board takes a while: let the sysop see the message meanwhile.
   console.flush();
 
-  const std::string bbsDirectory = readBbsDirectory(run.files);
   const MemberSecurityRange range = readMemberSecurityRange(run.files);
   MembershipLevels levels(run.files);
 
   ExclusionTable excluded;
   for (const std::string& line : readExcludeLines(run.files)) excluded.add(line);
 
-  HostUserFile users(run.files, bbsDirectory, OpenMode::Read);
+  HostUserFile users(run.files, run.site.bbsDirectory, OpenMode::Read);
   // The roster replaced is kept, byte for byte, as members.bak, so that a
   // "/1" typed for "/2" costs no member his paid days. The new roster takes
   // members.dat's place only once it is complete.
-  if (!fileMissing(run.files, kRosterName)) {
+  if (!run.files.fileMissing(kRosterName)) {
     copyWholeFile(run.files, kRosterName, kRosterBackupName,
                   std::string("copy ") + kRosterName + " to " + kRosterBackupName);
     run.log.write(oldRosterKeptLine());
   }
   RosterFile roster(run.files, OpenMode::Replace);
-  std::vector<EnrolledMember> enrolled =
-      enrolQualifiedUsers(users, roster, EnrolmentRules{excluded, levels, range, run.runDateText}, run.log);
+  Enrolment found = findQualifiedUsers(users, 0, EnrolmentRules{excluded, levels, range, run.runDateText});
+  // The new roster is put in place whole or not at all: a host record that
+  // cannot be read drops it, and members.dat stays as it was.
+  found.failure.rethrow();
+  roster.append(found.records);
   users.close();
   roster.close();
-  run.log.write(newRosterLine(static_cast<int64_t>(enrolled.size())));
+  // Logged once the roster holds them: a run that fails before logs none.
+  logEnrolments(run.log, found.members);
+  run.log.write(newRosterLine(static_cast<int64_t>(found.members.size())));
 
   console.gotoXY(kMessageColumn, kMessageRow);
   console.write(std::string(35, ' '));
   console.gotoXY(kMessageColumn, kMessageRow);
   console.write("New Member Roster Complete!!");
-  return enrolled;
+  return std::move(found.members);
 }
 
 }  // namespace vossik

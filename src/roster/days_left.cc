@@ -6,10 +6,11 @@
 
 #include "board/host_user_file.h"
 #include "board/log_phrases.h"
-#include "board/progress_box.h"
 #include "board/run_context.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
+#include "screens/member_list_empty.h"
+#include "screens/progress_box.h"
 #include "util/colours.h"
 
 namespace vossik {
@@ -21,12 +22,16 @@ constexpr int kResultWidth = 28;
 // Records the warnings of one member. A member can hit both tests (equal
 // warning values); the later notice replaces the earlier one in his slot.
 // Says whether he expires: his days left are 0.
-bool recordWarnings(RunContext& run, size_t slot, const MemberEntry& member) {
+bool recordWarnings(const WarningDays& warnings, NoticeSlotTable& slots, size_t slot,
+                    const MemberEntry& member) {
   const int days = member.daysLeft;
-  NoticeSlotTable& slots = *run.noticeSlots;
-  if (days == run.site.firstWarningDays) recordNotice(slots, slot, member.userNumber, NoticeKind::First);
-  if (days == run.site.secondWarningDays) recordNotice(slots, slot, member.userNumber, NoticeKind::Second);
+  if (days == warnings.first) recordNotice(slots, slot, member.userNumber, NoticeKind::First);
+  if (days == warnings.second) recordNotice(slots, slot, member.userNumber, NoticeKind::Second);
   return days == 0;
+}
+
+LoggedMember memberOfEntry(size_t slot, const MemberEntry& member) {
+  return LoggedMember{static_cast<int64_t>(slot), LoggedUser{member.userNumber, member.name}};
 }
 
 // Ends the membership of the `expiring` members, in roster order: each gets
@@ -36,12 +41,12 @@ bool recordWarnings(RunContext& run, size_t slot, const MemberEntry& member) {
 // level is set. Returns how many were done: all of them, unless a failed
 // file operation stopped the walk at one. That failure is kept in
 // `failure`, and the members before him keep their levels, flushed too.
-size_t dropExpiredLevels(RunContext& run, const std::vector<size_t>& expiring, CountdownResult& result,
-                         std::optional<RunError>& failure) {
-  const MemberTable& table = *run.memberTable;
+size_t dropExpiredLevels(RunContext& run, const MemberTable& table, NoticeSlotTable& slots,
+                         const std::vector<size_t>& expiring, CountdownResult& result,
+                         DeferredFailure& failure) {
   std::optional<HostUserFile> users;
   size_t done = 0;
-  try {
+  failure.attempt([&] {
     for (; done < expiring.size(); ++done) {
       const size_t slot = expiring[done];
       const MemberEntry& member = table.entries[slot];
@@ -51,14 +56,11 @@ size_t dropExpiredLevels(RunContext& run, const std::vector<size_t>& expiring, C
         levelBefore = users->setSecurityLevel(member.userNumber, member.dropToSecurity);
         ++result.levelsDropped;
       }
-      recordNotice(*run.noticeSlots, slot, member.userNumber, NoticeKind::Expired);
+      recordNotice(slots, slot, member.userNumber, NoticeKind::Expired);
       ++result.expired;
-      run.log.write(expiryLine(static_cast<int64_t>(slot), member.userNumber, member.name, levelBefore,
-                               member.dropToSecurity));
+      run.log.write(expiryLine(memberOfEntry(slot, member), levelBefore, member.dropToSecurity));
     }
-  } catch (const RunError& error) {
-    failure = error;
-  }
+  });
   // The levels reach the disk before any mark can: a member marked, and so
   // soon purged, never keeps his membership's level.
   if (users) users->close();
@@ -82,9 +84,9 @@ int64_t countDown(RosterFile& roster) {
 
 }  // namespace
 
-CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& beforeCountdown) {
+CountdownResult updateDaysLeft(RunContext& run, const MemberTable& table, NoticeSlotTable& slots,
+                               const std::function<void()>& beforeCountdown) {
   Console& console = run.console;
-  const MemberTable& table = *run.memberTable;
   CountdownResult result;
 
   console.gotoXY(kProgressColumn, kCountdownRow);
@@ -92,13 +94,13 @@ CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& bef
 
   std::vector<size_t> expiring;
   for (size_t slot = 0; slot < table.entries.size(); ++slot)
-    if (recordWarnings(run, slot, table.entries[slot])) expiring.push_back(slot);
+    if (recordWarnings(run.warningDays, slots, slot, table.entries[slot])) expiring.push_back(slot);
 
   // Each file is opened once for its step and flushed once when the step is
   // done. A failed level drop ends the run once the members before it are
   // marked, as if each member's drop and mark had been made in turn.
-  std::optional<RunError> failure;
-  const size_t expired = dropExpiredLevels(run, expiring, result, failure);
+  DeferredFailure failure;
+  const size_t expired = dropExpiredLevels(run, table, slots, expiring, result, failure);
   std::vector<bool> expiredToday(table.entries.size(), false);
   RosterFile roster(run.files, OpenMode::Update);
   for (size_t done = 0; done < expired; ++done) {
@@ -107,9 +109,9 @@ CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& bef
     roster.write(slot);
     expiredToday[expiring[done]] = true;
   }
-  if (failure) {
+  if (failure.held()) {
     roster.close();
-    throw *failure;
+    failure.rethrow();
   }
   const bool anyExpired = result.expired > 0;
 
@@ -133,7 +135,8 @@ CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& bef
   roster.close();
 
   if (!anyExpired) return result;
-  PackResult packed = packRoster(run.files, console, kPurgeName, PackMode::Purge);
+  PackResult packed = packRoster(run.files, kPurgeName, PackMode::Purge);
+  if (packed.rosterWasEmpty) showMemberListEmpty(console);
   if (packed.roster) packed.roster->close();
   for (const RemovedMember& gone : packed.removed) {
     const size_t slot = static_cast<size_t>(gone.index);
@@ -146,13 +149,10 @@ CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& bef
   return result;
 }
 
-void logMemberWarnings(RunContext& run, const std::vector<WrittenNotice>& written) {
-  const MemberTable& table = *run.memberTable;
+void logMemberWarnings(ChangeLog& log, const MemberTable& table, const std::vector<WrittenNotice>& written) {
   for (const WrittenNotice& notice : written) {
     const MemberEntry& member = table.entries.at(notice.slot);
-    run.log.write(warningLine(notice.kind == NoticeKind::First ? Warning::First : Warning::Second,
-                              static_cast<int64_t>(notice.slot), member.userNumber, member.name,
-                              member.daysLeft, notice.ansName, notice.bbsName));
+    log.write(warningLine(memberOfEntry(notice.slot, member), member.daysLeft, notice));
   }
 }
 

@@ -8,9 +8,11 @@
 
 #include "board/notice_files.h"
 #include "board/roster_file.h"
+#include "board/working_tables.h"
 
 namespace vossik {
 
+class ChangeLog;
 struct RunContext;
 
 // What the countdown did.
@@ -21,23 +23,26 @@ struct CountdownResult {
   std::vector<RemovedMember> removed;
 };
 
-// Walks the run's MemberTable (loaded from members.dat): records a first or
-// second warning for members whose days left equal a warning value and, for
-// members at 0 days, an expiry that drops their host level and marks their
-// roster record; then counts every positive days-left count in members.dat
-// down by one, and packs the marked members out (members.bak keeps the
-// roster as it was). Logs each expiry and removal as it is made. Throws
-// RunError on a failed file operation; what was written before stays written.
+// Walks `members` (members.dat as loaded at the start of the event):
+// records in `slots` a first or second warning for members whose days left
+// equal a warning value and, for members at 0 days, an expiry that drops
+// their host level and marks their roster record; then counts every
+// positive days-left count in members.dat down by one, and packs the marked
+// members out (members.bak keeps the roster as it was). Logs each expiry and
+// removal as it is made. Throws RunError on a failed file operation; what
+// was written before stays written. A pack that finds the roster emptied
+// meanwhile ends the run with "Member List Empty".
 //
 // The host levels reach the disk before any mark, and the marks and the
 // countdown before the pack. `beforeCountdown`, when given, is called once
 // the warnings are recorded and the marks written, before any day is
 // counted down: what it makes durable there is on the disk before the
 // countdown can be.
-CountdownResult updateDaysLeft(RunContext& run, const std::function<void()>& beforeCountdown = nullptr);
+CountdownResult updateDaysLeft(RunContext& run, const MemberTable& members, NoticeSlotTable& slots,
+                               const std::function<void()>& beforeCountdown = nullptr);
 
-// Logs the warning of every member notice written, naming its two files; the
-// MemberTable tells whose slot it was.
-void logMemberWarnings(RunContext& run, const std::vector<WrittenNotice>& written);
+// Logs the warning of every member notice written, naming its two files;
+// `members` tells whose slot it was.
+void logMemberWarnings(ChangeLog& log, const MemberTable& members, const std::vector<WrittenNotice>& written);
 
 }  // namespace vossik

@@ -4,7 +4,6 @@
 #include "board/host_user_file.h"
 #include "board/log_phrases.h"
 #include "board/roster_file.h"
-#include "platform/run_error.h"
 
 namespace vossik {
 
@@ -33,15 +32,9 @@ MemberRecord newMemberRecord(int64_t index, const HostUserRecord& user, const Me
   return member;
 }
 
-std::vector<EnrolledMember> enrolQualifiedUsers(HostUserFile& users, RosterFile& roster,
-                                                const EnrolmentRules& rules, ChangeLog& log) {
-  std::vector<EnrolledMember> enrolled;
-  std::vector<MemberRecord> records;
-  const int64_t firstIndex = roster.count();
-  // A host record that cannot be read ends the pass; the users found before
-  // it are enrolled all the same, as they would have been one by one.
-  std::optional<RunError> failure;
-  try {
+Enrolment findQualifiedUsers(HostUserFile& users, int64_t firstMemberIndex, const EnrolmentRules& rules) {
+  Enrolment found;
+  found.failure.attempt([&] {
     sweepHostUsers(users, [&](int64_t index, HostUserRecord& user) {
       const std::string name = user.name();
       if (name.empty() || index > kHighestMemberUserIndex || rules.excluded.contains(name)) return;
@@ -49,20 +42,27 @@ std::vector<EnrolledMember> enrolQualifiedUsers(HostUserFile& users, RosterFile&
       if (rules.range && (level < rules.range->lowest || level > rules.range->highest)) return;
       std::optional<MembershipLevel> group = findMembershipLevel(rules.levels, level);
       if (!group) return;
-      records.push_back(newMemberRecord(index, user, *group, rules.memberSince));
-      enrolled.push_back(EnrolledMember{firstIndex + static_cast<int64_t>(enrolled.size()), index, name,
-                                        level, group->days});
+      found.records.push_back(newMemberRecord(index, user, *group, rules.memberSince));
+      found.members.push_back(EnrolledMember{firstMemberIndex + static_cast<int64_t>(found.members.size()),
+                                             index, name, level, group->days});
     });
-  } catch (const RunError& error) {
-    failure = error;
-  }
+  });
+  return found;
+}
+
+std::vector<EnrolledMember> appendEnrolment(RosterFile& roster, Enrolment&& found, ChangeLog& log) {
   // One write for them all: separate appends could reach the disk out of
   // order after a power cut, the later ones after a hole.
-  roster.append(records);
-  for (const EnrolledMember& member : enrolled)
-    log.write(enrolmentLine(member.userIndex, member.name, member.memberIndex, member.level, member.days));
-  if (failure) throw *failure;
-  return enrolled;
+  roster.append(found.records);
+  logEnrolments(log, found.members);
+  found.failure.rethrow();
+  return std::move(found.members);
+}
+
+void logEnrolments(ChangeLog& log, const std::vector<EnrolledMember>& members) {
+  for (const EnrolledMember& member : members)
+    log.write(enrolmentLine(LoggedMember{member.memberIndex, LoggedUser{member.userIndex, member.name}},
+                            member.level, member.days));
 }
 
 }  // namespace vossik

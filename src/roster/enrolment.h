@@ -12,6 +12,7 @@
 #include "board/host_user_record.h"
 #include "board/member_record.h"
 #include "board/site_config.h"
+#include "platform/run_error.h"
 
 namespace vossik {
 
@@ -48,13 +49,30 @@ struct EnrolmentRules {
   const std::string& memberSince;
 };
 
-// Sweeps the host user file and appends every user who qualifies to the
-// roster, in host file order, in one write once the sweep is done, then logs
-// each. A user with no
-// name, or one whose index does not fit userNumber, is never enrolled. Users
-// enrolled here are not added to the exclusions: two new users of one name
-// are both enrolled. Returns them in order.
-std::vector<EnrolledMember> enrolQualifiedUsers(HostUserFile& users, RosterFile& roster,
-                                                const EnrolmentRules& rules, ChangeLog& log);
+// What the sweep found: the users who qualify, in host file order, as the
+// roster records they start with and as the log names them; and the failed
+// read that ended the sweep early, if one did (the users found before it
+// are kept).
+struct Enrolment {
+  std::vector<MemberRecord> records;
+  std::vector<EnrolledMember> members;
+  DeferredFailure failure;
+};
+
+// Sweeps the host user file for every user who qualifies, numbering them
+// as members from `firstMemberIndex` on. A user with no name, or one whose
+// index does not fit userNumber, is never enrolled. Users found here are
+// not added to the exclusions: two new users of one name are both
+// enrolled. Writes nothing.
+Enrolment findQualifiedUsers(HostUserFile& users, int64_t firstMemberIndex, const EnrolmentRules& rules);
+
+// Appends the users found to the roster in one write, logs each, then ends
+// the run with the failure that ended the sweep, if one did: the users found
+// before a bad record are enrolled all the same, as they would have been
+// one by one. Returns them in order.
+std::vector<EnrolledMember> appendEnrolment(RosterFile& roster, Enrolment&& found, ChangeLog& log);
+
+// Logs the enrolment of each member, once the roster holds him.
+void logEnrolments(ChangeLog& log, const std::vector<EnrolledMember>& members);
 
 }  // namespace vossik

@@ -16,6 +16,7 @@
 #include "platform/speaker.h"
 #include "roster/editor_form.h"
 #include "roster/roster_print.h"
+#include "screens/member_list_empty.h"
 #include "util/colours.h"
 #include "util/text.h"
 
@@ -61,19 +62,15 @@ std::optional<Command> commandOf(Key key) {
   }
 }
 
-// Passes print jobs on; a job that fails leaves the place of its run-time
-// error here instead of ending the run.
+// Passes print jobs on; a job that fails leaves its run-time error here
+// instead of ending the run.
 class CheckedPrinter : public Printer {
  public:
   explicit CheckedPrinter(Printer& printer) : printer_(printer) {}
   void print(std::string_view bytes) override {
-    try {
-      printer_.print(bytes);
-    } catch (const RunError& error) {
-      failure = error.place();
-    }
+    failure.attempt([&] { printer_.print(bytes); });
   }
-  std::optional<std::string> failure;
+  DeferredFailure failure;
 
  private:
   Printer& printer_;
@@ -205,8 +202,8 @@ void RosterEditor::print(RosterFile& roster, bool everyMember) {
   } else {
     printMember(printer, console_, roster.read(index_), index_ + 1);
   }
-  if (!printer.failure) return;
-  showPromptMessage(console_, "Printer error: " + *printer.failure);
+  if (!printer.failure.held()) return;
+  showPromptMessage(console_, "Printer error: " + printer.failure.error().place());
   console_.textColor(kWhite);
   console_.textBackground(kBlue);
   printerMessage_ = true;
@@ -266,7 +263,7 @@ void RosterEditor::editDaysLeft(RosterFile& roster) {
   member.setDaysLeft(static_cast<int16_t>(*days));
   roster.write(index_);
   if (*days != before) {
-    run_.log.write(daysLeftChangeLine(index_, member.userNumber(), member.name(), before, *days));
+    run_.log.write(daysLeftChangeLine(loggedMember(index_, member), before, *days));
     ++outcome_.daysLeftChanged;
   }
 }
@@ -295,7 +292,8 @@ std::optional<EditorEnd> RosterEditor::deleteMember(RosterFile& roster) {
   roster.write(index_);
   const std::string name = member.name();
   roster.close();
-  PackResult packed = packRoster(run_.files, console_, name, PackMode::Purge);
+  PackResult packed = packRoster(run_.files, name, PackMode::Purge);
+  if (packed.rosterWasEmpty) showMemberListEmpty(console_);
   for (const RemovedMember& gone : packed.removed)
     run_.log.write(removalLine(gone, whyRemoved(gone, index_), index_));
   ++outcome_.deleted;
@@ -310,16 +308,27 @@ std::optional<EditorEnd> RosterEditor::deleteMember(RosterFile& roster) {
 }  // namespace
 
 EditorOutcome editRoster(RunContext& run) {
+  int64_t members;
+  {
+    RosterFile roster(run.files, OpenMode::Update);
+    members = roster.count();
+    roster.close();
+  }
+  if (members == 0) showEmptyRoster(run.console);
   return RosterEditor(run).run();
 }
 
-void showEmptyRoster(Console& console) {
+void drawEmptyRoster(Console& console) {
   console.textBackground(kBlack);
   console.textColor(kWhite);
   console.clrScr();
   console.gotoXY(25, 10);
   console.writeLine("Sorry, Member Roster is Empty");
   console.writeLine();
+}
+
+void showEmptyRoster(Console& console) {
+  drawEmptyRoster(console);
   throw RunEnded(0);
 }
 

@@ -22,14 +22,18 @@ struct EditorOutcome {
   int64_t removed = 0;          // records that left the roster with them
 };
 
-// The editor on the frame drawEditorScreen drew, over a roster of at least
-// one member: shows member 1, then acts on command keys until the sysop
-// quits or deletes the last member. A failed file operation ends the run
-// (RunError); a failed print and a days-left answer that is no number only
-// show in the prompt bar.
+// The editor on the frame drawEditorScreen drew: over an empty roster,
+// "Sorry, Member Roster is Empty" and the end of the run; otherwise shows
+// member 1, then acts on command keys until the sysop quits or deletes the
+// last member. A failed file operation ends the run (RunError); a failed
+// print and a days-left answer that is no number only show in the prompt
+// bar.
 EditorOutcome editRoster(RunContext& run);
-// "Sorry, Member Roster is Empty" on a cleared white-on-black screen, then
-// the end of the run (exit code 0): when the roster holds nobody to show.
+// "Sorry, Member Roster is Empty" on a cleared white-on-black screen: how
+// the editor ends when the roster holds nobody to show. The first ends the
+// run (exit code 0); the second leaves the end to the caller, as after the
+// last member was deleted.
 [[noreturn]] void showEmptyRoster(Console& console);
+void drawEmptyRoster(Console& console);
 
 }  // namespace vossik

@@ -129,8 +129,9 @@ std::string logLine(const VerifyChange& change) {
   const RemovedMember gone{change.index, change.record, PackCause::Name};
   switch (change.kind) {
     case VerifyChange::Kind::Renumbered:
-      return userNumberChangeLine(change.index, change.oldUserNumber, change.record.name(),
-                                  change.record.userNumber());
+      return userNumberChangeLine(
+          LoggedMember{change.index, LoggedUser{change.oldUserNumber, change.record.name()}},
+          change.record.userNumber());
     case VerifyChange::Kind::NotFound:
       return removalLine(gone, RemovalReason::NotFound);
     case VerifyChange::Kind::SameName:
@@ -143,10 +144,53 @@ void logChanges(ChangeLog& log, const std::vector<VerifyChange>& changes, size_t
   for (size_t i = from; i < to; ++i) log.write(logLine(changes[i]));
 }
 
+// Blanks the two rows below the start-up box where a member not found is
+// shown, in the current text colour.
+void blankBelowBox(Console& console) {
+  console.textBackground(kBlack);
+  console.gotoXY(33, 18);
+  console.write(std::string(27, ' '));
+  console.gotoXY(33, 19);
+  console.write(std::string(28, ' '));
+}
+
+// The screen of the members not found, drawn as a pass per removal draws
+// it: each removal is shown below the box while the write that makes it is
+// made (so that a write that fails leaves it on the screen), then blanked
+// again (the blanks on row 19 stop short of the longest names, whose last
+// letters stay), and the next pass shows the first message once more, on
+// black.
+class RemovalScreen {
+ public:
+  RemovalScreen(Console& console, const std::vector<VerifyChange>& changes) : console_(console) {
+    for (const VerifyChange& change : changes)
+      if (change.kind == VerifyChange::Kind::NotFound) names_.push_back(change.record.name());
+  }
+  // Shows the removals up to and including the `through`-th (counted from
+  // 1), each blanked as the next is shown, the last left standing.
+  void showThrough(size_t through) {
+    for (; shown_ < through; ++shown_) {
+      if (shown_ > 0) endRemoval();
+      showNotFound(console_, names_[shown_]);
+    }
+  }
+  // Blanks the removal standing, once its write is made.
+  void endRemoval() {
+    blankBelowBox(console_);
+    showVerifying(console_);
+  }
+
+ private:
+  Console& console_;
+  std::vector<std::string> names_;
+  size_t shown_ = 0;
+};
+
 }  // namespace
 
 VerifyResult verifyMembers(RunContext& run) {
-  showVerifying(run.console);
+  Console& console = run.console;
+  showVerifying(console);
   const UserNameList names = readUserNames(run.files, run.site.bbsDirectory);
 
   RosterFile roster(run.files, OpenMode::Update);
@@ -155,6 +199,7 @@ VerifyResult verifyMembers(RunContext& run) {
   for (int64_t index = 0; !roster.atEnd(); ++index) records.push_back(roster.read(index));
   Outcome out = workOut(records, names);
   const std::vector<VerifyChange>& changes = out.result.changes;
+  RemovalScreen screen(console, changes);
 
   // First the roster as the last removal found it, then the survivors in
   // its place, each swapped in whole: members.dat never holds anything
@@ -170,12 +215,21 @@ VerifyResult verifyMembers(RunContext& run) {
     roster.close();
   } else {
     roster.close();
+    screen.showThrough(out.removals - 1);
     replaceRoster(run.files, out.beforeLastRemoval);
   }
   logChanges(run.log, changes, 0, out.lastRemovalChange);
   if (out.removals > 0) {
+    screen.showThrough(out.removals);
     replaceRoster(run.files, out.survivors);
+    screen.endRemoval();
     logChanges(run.log, changes, out.lastRemovalChange, changes.size());
+  }
+  // The pass that finds everyone blanks the first message, unless nobody is
+  // left to find.
+  if (!out.result.rosterEmpty) {
+    clearVerifying(console);
+    blankBelowBox(console);
   }
   return std::move(out.result);
 }

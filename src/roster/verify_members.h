@@ -48,10 +48,12 @@ struct VerifyResult {
 // before the last removal. Marks and every other byte stay as they were.
 // Each change goes to the log once it is on the disk.
 //
-// Shows the first message; the caller draws the end from the result. A
-// failed file operation ends the run with its run-time error; members.dat
-// is at every moment one whole roster: the old one, the one before the last
-// removal, or the new one.
+// Draws what a pass per removal draws on the start-up box: the first
+// message, each member not found below the box while the write that removes
+// him is made, and the end the last pass leaves, which the caller clears. A
+// failed file operation ends the run with its run-time error, the member
+// being removed on the screen; members.dat is at every moment one whole
+// roster: the old one, the one before the last removal, or the new one.
 VerifyResult verifyMembers(RunContext& run);
 
 // The messages of the verification: the first one, in yellow, leaving the

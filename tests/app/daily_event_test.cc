@@ -76,13 +76,13 @@ TEST(DailyEvent, CountsDownWarnsExpiresWritesNoticesThenEnrols) {
             "6.ANS and 6.BBS\n"
             "2026-12-22 09:30 daily enrolled user 3 Cy Fox as member 3 (level 30, 90 days)\n"
             "2026-12-22 09:30 daily enrolled user 4 Dee Dawn as member 4 (level 20, 30 days)\n"
-            "2026-12-22 09:30 daily daily: 2 counted down, 1 first warning, 1 second warning, 2 expired (1 "
+            "2026-12-22 09:30 daily summary: 2 counted down, 1 first warning, 1 second warning, 2 expired (1 "
             "level dropped), 2 removed, 2 enrolled, 4 notice files\n");
   // Without a terminal the summary follows the transcript.
-  EXPECT_EQ(
-      fake.afterTranscript,
-      "daily: 2 counted down, 1 first warning, 1 second warning, 2 expired (1 level dropped), 2 removed, 2 "
-      "enrolled, 4 notice files\n");
+  EXPECT_EQ(fake.afterTranscript,
+            "daily summary: 2 counted down, 1 first warning, 1 second warning, 2 expired (1 level dropped), "
+            "2 removed, 2 "
+            "enrolled, 4 notice files\n");
 
   // The progress area just before the closing clear.
   const Screen& box = fake.sink.beforeClears.back();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/run_error.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
@@ -220,19 +221,19 @@ TEST_F(ProgramTest, ReadmePagerShowsTwentyFileLinesAPage) {
   EXPECT_EQ(fake.keyboard.remaining(), 0u);
 }
 
-TEST_F(ProgramTest, ReadmePagerIgnoresExtendedKeysWholeAndEndsOnQ) {
+TEST_F(ProgramTest, ReadmePagerTurnsOnePageForEachExtendedKeyAndEndsOnQ) {
   std::string readme;
-  for (int i = 1; i <= 50; ++i) readme += "line " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 100; ++i) readme += "line " + std::to_string(i) + "\r\n";
   dir.write("readme.1st", readme);
-  // Page down's scan code is a capital Q, the down arrow's a P, Alt+Q's 16.
-  for (uint8_t scanCode : {81, 80, 16, 3}) fake.keyboard.typeExtended(scanCode);
-  fake.keyboard.type(" qmore");  // a space goes on, q ends, "more" is left
+  // Page down's scan code is a capital Q, the down arrow's a P, Alt+Q's 16:
+  // each is one key, and none of them quits.
+  for (uint8_t scanCode : {kKeyPageDown, kKeyDown, uint8_t{16}}) fake.keyboard.typeExtended(scanCode);
+  fake.keyboard.type("qmore");  // q ends, "more" is left
   EXPECT_EQ(run("/h"), 0);
-  // The blue clear, then one clear after each page the plain keys answered,
-  // then the last.
-  ASSERT_EQ(fake.sink.beforeClears.size(), 4u);
-  EXPECT_EQ(rowTrimmed(fake.sink.beforeClears[1], 1), "line 1");
-  EXPECT_EQ(rowTrimmed(fake.sink.beforeClears[2], 1), "line 21");
+  // The blue clear, then one clear after each page, then the last.
+  ASSERT_EQ(fake.sink.beforeClears.size(), 6u);
+  for (int page = 0; page < 4; ++page)
+    EXPECT_EQ(rowTrimmed(fake.sink.beforeClears[page + 1], 1), "line " + std::to_string(20 * page + 1));
   EXPECT_EQ(fake.keyboard.remaining(), 4u);
 }
 

@@ -59,21 +59,20 @@ TEST(WriteActivitySnapshot, OneRecordPerHostUserDownloadsBeforeUploads) {
                                          {.name = "", .level = 0, .calls = 1}});
   board.dir.write("Ratios.dat", std::string(54 * 5, 'x'));  // a longer earlier snapshot
   auto files = makePosixFiles(board.root());
-  writeActivitySnapshot(*files);
+  writeActivitySnapshot(*files, "bbs");
   EXPECT_EQ(board.dir.readBytes("Ratios.dat"),
             join({snapshotBytes("Ann Lee", -2, {40, 3, -9, 70000, 6}),
                   snapshotBytes(longName, 0, {0, 0, 0, 0, 0}), snapshotBytes("", 1, {0, 0, 0, 0, 0})}));
 }
 
-TEST(WriteActivitySnapshot, ReadsTheBoardDirectoryAnewAndReusesAFileInCapitals) {
+TEST(WriteActivitySnapshot, ReadsTheBoardDirectoryGivenAndReusesAFileInCapitals) {
   TempBoard board;
   board.dir.makeDirectory("other/mwork");
   HostUserRecord bo = TempBoard::user({.name = "Bo"});
   board.dir.writeBytes("other/mwork/users.dat", std::vector<uint8_t>(bo.bytes().begin(), bo.bytes().end()));
-  board.writeSiteConfig("other\r\n");
   board.dir.write("RATIOS.DAT", "old");
   auto files = makePosixFiles(board.root());
-  writeActivitySnapshot(*files);
+  writeActivitySnapshot(*files, "other");
   EXPECT_FALSE(board.dir.exists("Ratios.dat"));
   EXPECT_EQ(board.dir.readBytes("RATIOS.DAT"), snapshotBytes("Bo", 0, {0, 0, 0, 0, 0}));
 }
@@ -82,7 +81,7 @@ TEST(WriteActivitySnapshot, FailuresNameTheFile) {
   {
     TempBoard board;
     auto files = makePosixFiles(board.root());
-    expectRunError([&] { writeActivitySnapshot(*files); }, kFileNotFound, "open bbs/mwork/users.dat");
+    expectRunError([&] { writeActivitySnapshot(*files, "bbs"); }, kFileNotFound, "open bbs/mwork/users.dat");
     EXPECT_FALSE(board.dir.exists("Ratios.dat"));
   }
   {
@@ -93,7 +92,7 @@ TEST(WriteActivitySnapshot, FailuresNameTheFile) {
       board.dir.write("bbs/mwork/users.dat", "");
       if (earlier) board.dir.write("RATIOS.DAT", "the previous check's");
       auto files = makePosixFiles(board.root());
-      expectRunError([&] { writeActivitySnapshot(*files); }, kDiskReadError,
+      expectRunError([&] { writeActivitySnapshot(*files, "bbs"); }, kDiskReadError,
                      "read record 0 of bbs/mwork/users.dat");
       EXPECT_EQ(board.dir.exists("RATIOS.DAT"), earlier);
       if (earlier) {

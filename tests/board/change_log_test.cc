@@ -21,7 +21,7 @@ TEST(ChangeLog, AppendsStampedUtf8LinesOnlyAfterStart) {
   log.write("before start");
   EXPECT_FALSE(dir.exists("vossik.log"));
   log.start(LocalTime{2026, 1, 5, 1, 7, 4}, "");
-  log.write("enrolled " + userPhrase(11, "J\x81rgen M\x94ller"));
+  log.write("enrolled " + userPhrase(LoggedUser{11, "J\x81rgen M\x94ller"}));
   log.start(LocalTime{2026, 1, 5, 1, 17, 40}, "/6");
   log.write("two\r\nlines");
   EXPECT_EQ(dir.read("vossik.log"),
@@ -69,6 +69,14 @@ TEST(ChangeLog, LastTodayIsTheLatestLineOfThisDateAndCommand) {
   ChangeLog other(files);
   other.start(LocalTime{2026, 12, 22, 2, 9, 30}, "/7");
   EXPECT_EQ(other.lastToday("/7:"), "01:00");
+
+  // A line as earlier versions began it counts too, when asked for.
+  dir.write("vossik.log",
+            "2026-12-22 03:00 daily summary: 3 counted down\n2026-12-22 04:00 daily daily: 3 counted down\n"
+            "2026-12-22 05:00 /7 summary: nothing reset\n");
+  EXPECT_EQ(log.lastToday("summary:"), "03:00");
+  EXPECT_EQ(log.lastToday("summary:", "daily:"), "04:00");
+  EXPECT_EQ(log.lastToday("counted", "daily:"), "04:00");
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ TEST(HostUserBackup, CopiesTheFileAsItWasBeforeTheFirstChangeOnly) {
   FailingFiles files(makePosixFiles(board.root()));
   ChangeLog log(files);
   HostUserBackup backup(files, log);
-  EXPECT_EQ(changeAllSecurityLevels(files, 10, 30, &backup), 2);
+  EXPECT_EQ(changeAllSecurityLevels(files, "bbs", 10, 30, &backup), 2);
   EXPECT_EQ(board.dir.readBytes("users.bak"), before);
   std::vector<uint8_t> afterFirst = board.usersBytes();
-  EXPECT_EQ(changeAllSecurityLevels(files, 20, 30, &backup), 1);
+  EXPECT_EQ(changeAllSecurityLevels(files, "bbs", 20, 30, &backup), 1);
   EXPECT_EQ(board.dir.readBytes("users.bak"), before);
   EXPECT_NE(afterFirst, board.usersBytes());
   EXPECT_TRUE(log.warnings().empty());
@@ -37,7 +37,7 @@ TEST(HostUserBackup, UntouchedWhenNothingChanges) {
   FailingFiles files(makePosixFiles(board.root()));
   ChangeLog log(files);
   HostUserBackup backup(files, log);
-  EXPECT_EQ(changeAllSecurityLevels(files, 99, 30, &backup), 0);
+  EXPECT_EQ(changeAllSecurityLevels(files, "bbs", 99, 30, &backup), 0);
   EXPECT_EQ(board.dir.read("users.bak"), "old");
   EXPECT_FALSE(backup.taken());
 }
@@ -71,8 +71,8 @@ TEST(HostUserBackup, ACopyThatCannotBeMadeIsOneWarningAndTheChangesGoOn) {
     if (!c.directory) files.failOn(c.call, "users.bak", kDiskWriteError);
     ChangeLog log(files);
     HostUserBackup backup(files, log);
-    EXPECT_EQ(changeAllSecurityLevels(files, 10, 30, &backup), 1) << c.label;
-    EXPECT_EQ(changeAllSecurityLevels(files, 20, 40, &backup), 1) << c.label;
+    EXPECT_EQ(changeAllSecurityLevels(files, "bbs", 10, 30, &backup), 1) << c.label;
+    EXPECT_EQ(changeAllSecurityLevels(files, "bbs", 20, 40, &backup), 1) << c.label;
     EXPECT_EQ(board.readUsers()[0].securityLevel(), 30) << c.label;
     EXPECT_EQ(board.readUsers()[1].securityLevel(), 40) << c.label;
     EXPECT_FALSE(backup.taken()) << c.label;

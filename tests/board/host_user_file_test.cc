@@ -98,8 +98,8 @@ TEST_F(HostUserFileTest, EachRewriteChangesOnlyItsFieldsAndWritesOnlyChangedReco
   for (const Case& c : cases) {
     board.writeUsers(users);
     FailingFiles counted(makePosixFiles(board.root()));
-    int64_t changed = c.reset ? resetAllActivityCounters(counted)
-                              : changeAllSecurityLevels(counted, c.oldLevel, c.newLevel);
+    int64_t changed = c.reset ? resetAllActivityCounters(counted, "bbs")
+                              : changeAllSecurityLevels(counted, "bbs", c.oldLevel, c.newLevel);
     EXPECT_EQ(board.usersBytes(), bytesOf(c.after)) << c.label;
     int expectedChanges = 0;
     for (size_t i = 0; i < users.size(); ++i) expectedChanges += users[i] == c.after[i] ? 0 : 1;
@@ -109,13 +109,13 @@ TEST_F(HostUserFileTest, EachRewriteChangesOnlyItsFieldsAndWritesOnlyChangedReco
 }
 
 TEST_F(HostUserFileTest, ALevelOfMinusOneIsStoredAsFFFF) {
-  changeAllSecurityLevels(files, 20, -1);
+  changeAllSecurityLevels(files, "bbs", 20, -1);
   std::vector<uint8_t> bytes = board.usersBytes();
   EXPECT_EQ(bytes[256 + 133], 0xFF);
   EXPECT_EQ(bytes[256 + 134], 0xFF);
   // Two changes in a row apply in order.
-  changeAllSecurityLevels(files, 10, 20);
-  changeAllSecurityLevels(files, 20, 30);
+  changeAllSecurityLevels(files, "bbs", 10, 20);
+  changeAllSecurityLevels(files, "bbs", 20, 30);
   std::vector<int> levels;
   for (const HostUserRecord& u : board.readUsers()) levels.push_back(u.securityLevel());
   EXPECT_EQ(levels, (std::vector<int>{30, -1, 30, -1, 0}));
@@ -124,7 +124,7 @@ TEST_F(HostUserFileTest, ALevelOfMinusOneIsStoredAsFFFF) {
 TEST_F(HostUserFileTest, TheFileIsNeverCreatedExtendedOrShortened) {
   // Empty: the sweep's first read fails and the file stays empty.
   board.dir.write("bbs/mwork/users.dat", "");
-  expectRunError([&] { changeAllSecurityLevels(files, 10, 20); }, kDiskReadError,
+  expectRunError([&] { changeAllSecurityLevels(files, "bbs", 10, 20); }, kDiskReadError,
                  "read record 0 of bbs/mwork/users.dat");
   EXPECT_TRUE(board.usersBytes().empty());
 
@@ -133,7 +133,7 @@ TEST_F(HostUserFileTest, TheFileIsNeverCreatedExtendedOrShortened) {
   std::vector<uint8_t> bytes = bytesOf({users[0], users[1]});
   bytes.insert(bytes.end(), 100, 0x5A);
   board.dir.writeBytes("bbs/mwork/users.dat", bytes);
-  expectRunError([&] { resetAllActivityCounters(files); }, kDiskReadError,
+  expectRunError([&] { resetAllActivityCounters(files, "bbs"); }, kDiskReadError,
                  "read record 2 of bbs/mwork/users.dat");
   std::vector<uint8_t> want = bytesOf({withoutCounters(users[0]), withoutCounters(users[1])});
   want.insert(want.end(), 100, 0x5A);
@@ -141,29 +141,26 @@ TEST_F(HostUserFileTest, TheFileIsNeverCreatedExtendedOrShortened) {
 
   // Missing: not found, and not made.
   std::remove(board.dir.file("bbs/mwork/users.dat").c_str());
-  expectRunError([&] { changeAllSecurityLevels(files, 10, 20); }, kFileNotFound, "open bbs/mwork/users.dat");
+  expectRunError([&] { changeAllSecurityLevels(files, "bbs", 10, 20); }, kFileNotFound,
+                 "open bbs/mwork/users.dat");
   EXPECT_FALSE(board.dir.exists("bbs/mwork/users.dat"));
 }
 
 TEST_F(HostUserFileTest, AFailedWriteStopsTheSweepWithNoHalfRecord) {
   files.failOn(FileCall::Write, "users.dat", kDiskWriteError, 1);
-  expectRunError([&] { resetAllActivityCounters(files); }, kDiskWriteError,
+  expectRunError([&] { resetAllActivityCounters(files, "bbs"); }, kDiskWriteError,
                  "write record 1 of bbs/mwork/users.dat");
   EXPECT_EQ(board.usersBytes(), bytesOf({withoutCounters(users[0]), users[1], users[2], users[3], users[4]}));
 }
 
-TEST_F(HostUserFileTest, TheDirectoryComesFromMembersCfgLineOne) {
-  board.dir.write("members.cfg", "elsewhere\r\n");
+TEST_F(HostUserFileTest, TheBulkRewriteTakesTheDirectoryGiven) {
   board.dir.makeDirectory("ELSEWHERE/MWORK");
   board.dir.writeBytes("ELSEWHERE/MWORK/USERS.DAT", bytesOf(users));
-  EXPECT_EQ(changeAllSecurityLevels(files, 10, 11), 2);
+  EXPECT_EQ(changeAllSecurityLevels(files, "elsewhere", 10, 11), 2);
   EXPECT_EQ(board.usersBytes(), bytesOf(users));  // bbs/ untouched
   EXPECT_EQ(board.dir.readBytes("ELSEWHERE/MWORK/USERS.DAT"),
             bytesOf({withLevel(users[0], 11), users[1], withLevel(users[2], 11), users[3], users[4]}));
   EXPECT_FALSE(board.dir.exists("elsewhere"));
-
-  std::remove(board.dir.file("members.cfg").c_str());
-  expectRunError([&] { changeAllSecurityLevels(files, 10, 11); }, kFileNotFound, "open members.cfg");
 }
 
 TEST_F(HostUserFileTest, ASweepVisitsEveryIndexInOrderFromRecordZero) {

@@ -11,6 +11,7 @@
 #include "board/host_user_file.h"
 #include "board/notice_templates.h"
 #include "platform/run_error.h"
+#include "screens/notice_screen.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"
@@ -44,8 +45,9 @@ struct NoticeFilesTest : ::testing::Test {
   NoticeTemplates templates = sampleTemplates();
 
   void record(int userNumber, NoticeKind kind, size_t slot) { recordNotice(slots, slot, userNumber, kind); }
+  // Written, then shown as the commands show them.
   std::vector<WrittenNotice> write(const std::string& bbsDirectory = "bbs") {
-    return writeNoticeFiles(p.console, p.files, bbsDirectory, slots, templates);
+    return showNoticeFilesWritten(p.console, writeNoticeFilesToDisk(p.files, bbsDirectory, slots, templates));
   }
   std::string display(const std::string& name) const { return board.dir.read("bbs/display/" + name); }
   bool exists(const std::string& name) const { return board.dir.exists("bbs/display/" + name); }
@@ -250,10 +252,10 @@ TEST_F(NoticeFilesTest, OneFlushForAllTheFilesWritten) {
     EXPECT_EQ(result.written[0].ansPath, "bbs\\display\\42.ANS");
     EXPECT_EQ(result.written[0].bbsName, "42.BBS");
     EXPECT_EQ(b.dir.read("bbs/display/42.ANS"), kFirstAns);
-    ASSERT_EQ(result.failure.has_value(), c.code != 0);
-    if (result.failure) {
-      EXPECT_EQ(result.failure->code(), c.code);
-      EXPECT_EQ(result.failure->place(), c.place);
+    ASSERT_EQ(result.failure.held(), c.code != 0);
+    if (result.failure.held()) {
+      EXPECT_EQ(result.failure.error().code(), c.code);
+      EXPECT_EQ(result.failure.error().place(), c.place);
     }
     EXPECT_EQ(f.files.callCount(FileCall::Sync, "display"), 0);
     EXPECT_EQ(f.files.callCount(FileCall::SyncFileSystem, "display"), 1);

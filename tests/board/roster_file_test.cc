@@ -40,9 +40,8 @@ MemberRecord full(int userNumber, const std::string& name, int days) {
 
 class PackRosterTest : public ::testing::Test {
  protected:
-  std::unique_ptr<RosterFile> pack(const std::string& name, PackMode mode,
-                                   EmptyRoster empty = EmptyRoster::EndsRun) {
-    return packRoster(fake.files, fake.console, name, mode, empty).roster;
+  std::unique_ptr<RosterFile> pack(const std::string& name, PackMode mode) {
+    return packRoster(fake.files, name, mode).roster;
   }
   std::vector<uint8_t> bytes(const std::string& name) { return board.dir.readBytes(name); }
 
@@ -73,7 +72,7 @@ TEST_F(PackRosterTest, ReportsTheRecordsItRemovedWithTheirOldIndexesAndWhy) {
   const std::vector<MemberRecord> roster = {full(0, "Ann", 5), marked(full(1, "Bob", 0)),
                                             marked(full(2, "ann", 9)), full(3, "Cy", 3)};
   board.writeRoster(roster);
-  PackResult result = packRoster(fake.files, fake.console, "ANN", PackMode::Purge);
+  PackResult result = packRoster(fake.files, "ANN", PackMode::Purge);
   result.roster->close();
   const std::vector<RemovedMember>& removed = result.removed;
   ASSERT_EQ(removed.size(), 3u);
@@ -107,7 +106,7 @@ TEST_F(PackRosterTest, NamesAreComparedInCapitalsOfAsciiLettersOnly) {
     std::vector<MemberRecord> roster;
     for (size_t i = 0; i < c.names.size(); ++i) roster.push_back(TempBoard::member(int(i), c.names[i], 4));
     b.writeRoster(roster);
-    packRoster(f.files, f.console, c.key, PackMode::NameOnly).roster->close();
+    packRoster(f.files, c.key, PackMode::NameOnly).roster->close();
     std::vector<std::string> left;
     for (const MemberRecord& m : b.readRoster()) left.push_back(m.name());
     EXPECT_EQ(left, c.survivors) << c.label;
@@ -141,23 +140,17 @@ TEST_F(PackRosterTest, WithoutARosterNothingHappens) {
   EXPECT_EQ(testing::rowTrimmed(fake.screen(), 10), "");
 }
 
-TEST_F(PackRosterTest, AnEmptyRosterEndsTheRunWithAMessage) {
+TEST_F(PackRosterTest, AnEmptyRosterIsToldAndLeftAsItIs) {
   board.dir.write("members.dat", "");
-  fake.console.write("something on the screen");
-  EXPECT_THROW(pack("0", PackMode::Purge), RunEnded);
-  EXPECT_EQ(fake.sink.beforeClears.size(), 1u);
-  EXPECT_EQ(testing::rowText(fake.screen(), 10, 25, 41), "Member List Empty");
-  EXPECT_EQ(testing::rowTrimmed(fake.screen(), 1), "");
+  for (PackMode mode : {PackMode::Purge, PackMode::NameOnly}) {
+    PackResult packed = packRoster(fake.files, "0", mode);
+    EXPECT_TRUE(packed.rosterWasEmpty);
+    EXPECT_EQ(packed.roster, nullptr);
+    EXPECT_TRUE(packed.removed.empty());
+  }
+  EXPECT_EQ(bytes("members.dat"), std::vector<uint8_t>());
   EXPECT_FALSE(board.dir.exists("members.bak"));
-}
-
-TEST_F(PackRosterTest, AnEmptyRosterDuringTheRatioCheckComesBackOpen) {
-  board.dir.write("members.dat", "");
-  std::unique_ptr<RosterFile> file = pack("0", PackMode::Purge, EmptyRoster::Returned);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->count(), 0);
-  file->close();
-  EXPECT_FALSE(board.dir.exists("members.bak"));
+  EXPECT_EQ(fake.files.callCount(FileCall::Close, "members.dat"), 2);
   EXPECT_TRUE(fake.sink.beforeClears.empty());
 }
 
@@ -196,7 +189,7 @@ TEST_F(PackRosterTest, AFailureAtAnyStepLeavesACompleteRoster) {
     if (c.exchangeUnsupported) f.files.failOn(FileCall::Exchange, "members", kExchangeUnsupported);
     f.files.failOn(c.call, c.file, kDiskWriteError, c.skip);
     try {
-      packRoster(f.files, f.console, "0", PackMode::Purge);
+      packRoster(f.files, "0", PackMode::Purge);
       ADD_FAILURE() << c.label << ": no run-time error";
     } catch (const RunError& e) {
       EXPECT_EQ(e.code(), kDiskWriteError) << c.label;

@@ -30,40 +30,37 @@ class SiteConfigTest : public ::testing::Test {
 
 TEST_F(SiteConfigTest, RunValuesAndWarningTexts) {
   write("/srv/bbs\r\nx\r\ny\r\n7 \r\n  2 days\r\n");
-  SiteConfig site;
-  readWarningDaysTexts(*files, site);
-  readRunSiteValues(*files, site);
+  const SiteConfig site = readSiteConfig(*files);
+  const WarningDays days = rereadWarningDays(*files);
   EXPECT_EQ(site.bbsDirectory, "/srv/bbs");
-  EXPECT_EQ(site.firstWarningDays, 7);
-  EXPECT_EQ(site.secondWarningDays, 2);
+  EXPECT_EQ(days.first, 7);
+  EXPECT_EQ(days.second, 2);
   EXPECT_EQ(site.firstWarningDaysText, "7 ");
   EXPECT_EQ(site.secondWarningDaysText, "  2 days");
 }
 
 TEST_F(SiteConfigTest, EmptyLineFourTakesItsNumberFromLineFive) {
   write("dir\r\n\r\n\r\n\r\n5\r\nLow: 10\r\n");
-  SiteConfig site;
-  readWarningDaysTexts(*files, site);
+  const SiteConfig site = readSiteConfig(*files);
   EXPECT_EQ(site.firstWarningDaysText, "");
   EXPECT_EQ(site.secondWarningDaysText, "5");
-  EXPECT_EQ(errorOf([&] { readRunSiteValues(*files, site); }), kInvalidNumericFormat);
+  EXPECT_EQ(errorOf([&] { rereadWarningDays(*files); }), kInvalidNumericFormat);
 }
 
 TEST_F(SiteConfigTest, ShortFileGivesEmptyTextsAndZeros) {
   write("dir");
-  SiteConfig site;
-  readWarningDaysTexts(*files, site);
-  readRunSiteValues(*files, site);
+  const SiteConfig site = readSiteConfig(*files);
+  const WarningDays days = rereadWarningDays(*files);
   EXPECT_EQ(site.bbsDirectory, "dir");
-  EXPECT_EQ(site.firstWarningDays, 0);
-  EXPECT_EQ(site.secondWarningDays, 0);
+  EXPECT_EQ(days.first, 0);
+  EXPECT_EQ(days.second, 0);
   EXPECT_EQ(readMemberSecurityRange(*files).highest, 0);
 }
 
 TEST_F(SiteConfigTest, OutOfRangeNumberIsInvalidFormat) {
   write("dir\r\n\r\n\r\n40000\r\n1\r\n");
-  SiteConfig site;
-  EXPECT_EQ(errorOf([&] { readRunSiteValues(*files, site); }), kInvalidNumericFormat);
+  EXPECT_EQ(errorOf([&] { readSiteConfig(*files); }), 0);
+  EXPECT_EQ(errorOf([&] { rereadWarningDays(*files); }), kInvalidNumericFormat);
 }
 
 TEST_F(SiteConfigTest, LabelsAreExactlyFiveCharacters) {

@@ -110,7 +110,7 @@ struct RunJournal {
 // out), Ann and Cy are warned (a notice made, one appended to over its
 // Ctrl-Z, a plain one made afresh over the old), the days counted down, and
 // Dee enrolled.
-void runADay(Files& files, Console& console) {
+void runADay(Files& files) {
   RunJournal run(files, "");
   changeUsers(files, run.journal, {{1, [](HostUserRecord& u) { u.setSecurityLevel(10); }}});
   changeRoster(files, run.journal, RosterField::DeleteMark, {{1, 1}});
@@ -118,7 +118,7 @@ void runADay(Files& files, Console& console) {
   writeNotice(files, run.journal, "bbs\\display\\3.ANS", "second warning\r\n");
   writeNotice(files, run.journal, "bbs\\display\\3.BBS", "second warning, plain\r\n", true);
   changeRoster(files, run.journal, RosterField::DaysLeft, {{0, 6}, {2, 11}});
-  packMarked(files, run.journal, console);
+  packMarked(files, run.journal);
   appendMembers(files, run.journal, {TempBoard::member(3, "Dee Dawn", 30)});
   run.journal.finish("daily: 2 counted down", true);
 }
@@ -178,7 +178,7 @@ class UndoTest : public ::testing::Test {
 
 TEST_F(UndoTest, ADayUndoneLeavesEveryFileAsItWas) {
   const FileSet before = boardFiles(board.root());
-  runADay(fake.files, fake.console);
+  runADay(fake.files);
   ASSERT_NE(boardFiles(board.root()), before);
 
   const Undone undone = undo(fake.files);
@@ -201,7 +201,7 @@ TEST_F(UndoTest, ADayUndoneLeavesEveryFileAsItWas) {
 
 TEST_F(UndoTest, TwoRunsTwoUndos) {
   const FileSet before = boardFiles(board.root());
-  runADay(fake.files, fake.console);
+  runADay(fake.files);
   const FileSet afterADay = boardFiles(board.root());
   runAReset(fake.files);
   ASSERT_FALSE(undo(fake.files).outcome.refusal);
@@ -275,7 +275,7 @@ TEST_F(UndoTest, ALevelTheSysopChangedSinceIsLeftAndListed) {
 }
 
 TEST_F(UndoTest, NoticeFilesTheBoardShowedOrChangedAreLeft) {
-  runADay(fake.files, fake.console);
+  runADay(fake.files);
   board.dir.write("bbs/display/3.ANS", board.dir.read("bbs/display/3.ANS") + "the board's own line\r\n");
   std::filesystem::remove(board.dir.file("bbs/display/1.ANS"));
   const Undone undone = undo(fake.files);
@@ -334,7 +334,7 @@ TEST(UndoRefusals, RefusedBeforeAnythingChanges) {
     TempBoard board;
     makeBoard(board);
     FakePlatform fake(board.root());
-    runADay(fake.files, fake.console);
+    runADay(fake.files);
     c.tamper(board);
     const FileSet tampered = allFiles(board.root());
     EXPECT_EQ(undo(fake.files).outcome.refusal, c.refusal) << c.label;
@@ -343,7 +343,7 @@ TEST(UndoRefusals, RefusedBeforeAnythingChanges) {
 }
 
 TEST_F(UndoTest, ADryRunOfTheUndoSaysWhatItWouldDoAndChangesNothing) {
-  runADay(fake.files, fake.console);
+  runADay(fake.files);
   const FileSet after = allFiles(board.root());
   std::unique_ptr<Files> dry = makeDryRunFiles(fake.files);
   const Undone undone = undo(*dry);
@@ -365,7 +365,7 @@ TEST(UndoCuts, AnUndoStoppedAtAnyCallFinishesWhenRunAgain) {
       makeBoard(board);
       const FileSet before = boardFiles(board.root());
       FakePlatform fake(board.root());
-      runADay(fake.files, fake.console);
+      runADay(fake.files);
       FailingFiles failing(makePosixFiles(board.root()));
       failing.failOn(call, "", kDiskWriteError, skip);
       bool stopped = false;
@@ -393,7 +393,7 @@ TEST(UndoCuts, EveryStateACutUndoLeavesIsFinishedByTheNext) {
   makeBoard(board);
   const FileSet before = boardFiles(board.root());
   FakePlatform fake(board.root());
-  runADay(fake.files, fake.console);
+  runADay(fake.files);
   const FileSet afterRun = allFiles(board.root());
 
   std::unique_ptr<Files> posix = makePosixFiles(board.root());
@@ -426,7 +426,7 @@ TEST(UndoCuts, EveryStateACutRunLeavesIsUndone) {
     std::unique_ptr<Files> posix = makePosixFiles(board.root());
     testing::CrashStateFiles crash(*posix, board.root());
     if (!exchange) crash.refuseExchange();
-    runADay(crash, fake.console);
+    runADay(crash);
     const std::vector<testing::CrashStateFiles::State> states = crash.crashStates(2);
     ASSERT_GT(states.size(), 30u);
     for (const testing::CrashStateFiles::State& state : states) {
@@ -448,7 +448,7 @@ TEST(UndoCuts, EveryStateACutRunLeavesIsUndone) {
 }
 
 TEST_F(UndoTest, HistoryListsTheRecordsNewestFirst) {
-  runADay(fake.files, fake.console);
+  runADay(fake.files);
   for (int level : {21, 22, 23, 24}) {
     RunJournal run(fake.files, "/6");
     changeUsers(fake.files, run.journal,
@@ -497,7 +497,7 @@ TEST_F(UndoTest, FilesReplacedWholeAreKeptByASecondNameNotACopy) {
 TEST_F(UndoTest, WhereNoSecondNameCanBeMadeTheFileIsCopied) {
   const FileSet before = boardFiles(board.root());
   fake.files.failOn(FileCall::Link, "", kLinkUnsupported, 0, true);
-  runADay(fake.files, fake.console);
+  runADay(fake.files);
   EXPECT_EQ(board.dir.read("undo/000001.users.bak"), "an earlier run's copy");
   ASSERT_FALSE(undo(fake.files).outcome.refusal);
   EXPECT_EQ(boardFiles(board.root()), before);
@@ -506,7 +506,7 @@ TEST_F(UndoTest, WhereNoSecondNameCanBeMadeTheFileIsCopied) {
 // One write and one flush of the record per step, and the undo folder
 // flushed only where a step made a name there.
 TEST_F(UndoTest, EachStepWritesTheRecordOnceAndFlushesItOnce) {
-  runADay(fake.files, fake.console);
+  runADay(fake.files);
   // Seven steps that said what they change (the appending one had nothing
   // to add: the roster was kept already), and the run's end, not flushed.
   EXPECT_EQ(fake.files.callCount(FileCall::Write, "undo\\000001.rec"), 8);

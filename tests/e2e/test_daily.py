@@ -38,7 +38,7 @@ def stamp(day):
 
 def quiet_day(counted):
     """The summary of a day that only counted members down."""
-    return ("daily: %d counted down, 0 first warnings, 0 second warnings, 0 expired (0 levels dropped), "
+    return ("summary: %d counted down, 0 first warnings, 0 second warnings, 0 expired (0 levels dropped), "
             "0 removed, 0 enrolled, 0 notice files" % counted)
 
 
@@ -114,7 +114,7 @@ class Daily(BoardTest):
         # again at once, Cy is new. The new members get no notice and no
         # countdown today. The summary of the run ends the transcript too.
         out, _ = self.day(1)
-        self.assertTrue(out.endswith(b"\ndaily: 1 counted down, 1 first warning, 0 second warnings, 1 expired "
+        self.assertTrue(out.endswith(b"\ndaily summary: 1 counted down, 1 first warning, 0 second warnings, 1 expired "
                                      b"(0 levels dropped), 1 removed, 2 enrolled, 2 notice files\n"), out)
         self.assertEqual(self.days(), [("Ann Lee", 6), ("User 4", -1), ("Bob Ray", 90), ("Cy Fox", 30)])
         self.assertEqual([(m["name"], m["days_left"], m["delete_mark"]) for m in self.roster("members.bak")],
@@ -134,7 +134,7 @@ class Daily(BoardTest):
             "first warning for member 1, user 42 Ann Lee (7 days left), notice files 42.ANS and 42.BBS",
             "enrolled user 2 Bob Ray as member 3 (level 30, 90 days)",
             "enrolled user 3 Cy Fox as member 4 (level 20, 30 days)",
-            "daily: 1 counted down, 1 first warning, 0 second warnings, 1 expired (0 levels dropped), "
+            "summary: 1 counted down, 1 first warning, 0 second warnings, 1 expired (0 levels dropped), "
             "1 removed, 2 enrolled, 2 notice files",
         ]))
 
@@ -153,7 +153,7 @@ class Daily(BoardTest):
         self.assert_notice(self.notice(42), ["first", "second"], [1, 6])
         self.assertEqual(self.log(), log + stamp(6) + "second warning for member 1, user 42 Ann Lee "
                          "(2 days left), notice files 42.ANS and 42.BBS\n" + stamp(6) +
-                         "daily: 3 counted down, 0 first warnings, 1 second warning, 0 expired (0 levels "
+                         "summary: 3 counted down, 0 first warnings, 1 second warning, 0 expired (0 levels "
                          "dropped), 0 removed, 0 enrolled, 2 notice files\n")
 
         # Day 7 counts Ann down to 0; day 8 expires her: level 20 drops to
@@ -178,7 +178,7 @@ class Daily(BoardTest):
         self.assertEqual(self.log(), log + "".join(stamp(8) + line + "\n" for line in [
             "membership of member 1, user 42 Ann Lee expired: level 20 -> 10",
             "removed member 1, user 42 Ann Lee from the roster: expired",
-            "daily: 2 counted down, 0 first warnings, 0 second warnings, 1 expired (1 level dropped), "
+            "summary: 2 counted down, 0 first warnings, 0 second warnings, 1 expired (1 level dropped), "
             "1 removed, 0 enrolled, 0 notice files",
         ]))
         self.assert_notice(self.notice(42), ["first", "second"], [1, 6])
@@ -188,7 +188,7 @@ class Daily(BoardTest):
         self.day(1)
         self.assert_notice(self.notice(1), ["second"], [1])
         self.assertEqual(self.log(), stamp(1) + "second warning for member 1, user 1 Ann Lee (2 days left), "
-                         "notice files 1.ANS and 1.BBS\n" + stamp(1) + "daily: 1 counted down, 0 first warnings, "
+                         "notice files 1.ANS and 1.BBS\n" + stamp(1) + "summary: 1 counted down, 0 first warnings, "
                          "1 second warning, 0 expired (0 levels dropped), 0 removed, 0 enrolled, 2 notice files\n")
 
     def test_two_runs_on_one_day_count_down_twice(self):
@@ -263,7 +263,7 @@ class DisplayFiles(BoardTest):
                     stamp(6) + "second warning for member 1, user 42 Ann Lee (2 days left), "
                     "notice files 42.ANS and 42.BBS",
                     stamp(6) + "enrolled user 43 Cy Fox as member 2 (level 20, 30 days)",
-                    stamp(6) + "daily: 1 counted down, 0 first warnings, 1 second warning, 0 expired "
+                    stamp(6) + "summary: 1 counted down, 0 first warnings, 1 second warning, 0 expired "
                     "(0 levels dropped), 0 removed, 1 enrolled, 2 notice files",
                 ])
 

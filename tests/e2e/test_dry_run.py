@@ -88,7 +88,7 @@ class DryRun(BoardTest):
                 self.assertGreater(len(logged.splitlines()), 1, logged)
                 # The same screens; the real run ends its transcript with the
                 # summary, which the dry run's report holds instead.
-                summary = logged.splitlines()[-1].split(b" ", 3)[3]
+                summary = logged.splitlines()[-1].split(b" ", 2)[2]
                 self.assertEqual(transcript + summary + b"\n", real_out)
 
     def test_in_a_terminal_the_report_follows_the_restored_screen(self):
@@ -98,7 +98,7 @@ class DryRun(BoardTest):
         self.assertEqual(snapshot(self.dir), before)
         restored = session.raw.rindex(b"\x1b[?25h")
         self.assertGreater(session.raw.index(b"Dry run: nothing was changed.\r\n"), restored)
-        self.assertIn(b"/5: 44 users checked", session.raw[restored:])
+        self.assertIn(b"/5 summary: 44 users checked", session.raw[restored:])
 
     def test_a_failing_run_reports_its_error_and_changes_nothing(self):
         os.rename(self.path("bbs/display"), self.path("bbs/elsewhere"))

@@ -1,5 +1,5 @@
 """Keys and descriptors on the built binary: function, cursor and Alt keys
-answer no question, a NUL key is one key, a closed standard input reads as
+answer no question (at the pager each turns one page), a NUL key is one key, a closed standard input reads as
 the end of input, a terminal that goes away is a hangup, and through a pipe a
 question is written before its answer is read."""
 
@@ -52,7 +52,6 @@ class Keys(BoardTest):
             ("/6", [], "Change Security Levels? Are You Sure?", "n"),
             ("/6", ["y", "10\r20\r"], "Users To Security 20", "q"),
             ("/6", ["y", "10\r20\r", "n"], "Change More Securities?", "n"),
-            ("/?", [], "<Q>uit or Any other key to Continue", "q"),
             ("/3", ["D"], "Delete this Record?", "n"),
         ]
         for parameter, leading, question, answer in questions:
@@ -73,14 +72,20 @@ class Keys(BoardTest):
         self.assertFalse(self.exists("users.bak"))
         self.assertFalse(self.exists("members.bak"))
 
-    def test_the_pager_still_pages_on_plain_keys(self):
-        session = PtySession(["/?"], self.dir, when=WHEN)
-        session.wait_for("line 1", row=1)
-        self.send_stray_keys(session)
-        session.send(" ")
-        session.wait_for("line 21", row=1)
-        session.send("Q")
-        self.assertEqual(session.finish(), 0)
+    def test_the_pager_turns_one_page_on_any_key_but_q(self):
+        # PgDn, then Down: each one key, each one page, though their scan
+        # codes are a capital Q and a P.
+        for keys in (["\x1b[6~", "\x1b[B"], [" ", "x"], ["\x1bq", "\x1b[17;2~"]):
+            with self.subTest(keys=keys):
+                session = PtySession(["/?"], self.dir, when=WHEN)
+                session.wait_for("line 1", row=1)
+                for key, first_line in zip(keys, ("line 21", "line 41")):
+                    session.send(key)
+                    session.wait_for(first_line, row=1)
+                session.quiet()
+                self.assertEqual(session.row(1).strip(), "line 41")
+                session.send("Q")
+                self.assertEqual(session.finish(), 0)
 
     def test_a_nul_key_is_ignored_and_the_next_key_acts(self):
         session = PtySession(["/3"], self.dir, when=WHEN)
@@ -151,7 +156,7 @@ class Keys(BoardTest):
                     # Written once, before the answer: not again at the end,
                     # where only the run's summary follows.
                     self.assertEqual(out.decode(), " " * 20 + "Reset All Users Info to 0 ?\n" +
-                                     " " * 20 + "<Y>es <N>o <Q>uit ?\n/7: nothing reset\n")
+                                     " " * 20 + "<Y>es <N>o <Q>uit ?\n/7 summary: nothing reset\n")
 
     def read_until(self, proc, out, text, limit=10.0):
         """Reads the program's standard output until `text` shows up."""

@@ -34,6 +34,7 @@ std::string boxRow(const Screen& s, int row) {
 class ChangeSecurityTest : public ::testing::Test {
  protected:
   ChangeSecurityTest() {
+    run.site.bbsDirectory = "bbs";
     board.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 10},
                                            {.name = "Bob", .level = 20},
                                            {.name = "Cy", .level = 10},
@@ -103,6 +104,7 @@ TEST_F(ChangeSecurityTest, AnyAnswerButYesEndsWithoutAChange) {
     b.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 10}});
     FakePlatform f(b.root());
     RunContext r(f.platform);
+    r.site.bbsDirectory = "bbs";
     f.keyboard.type(key);
     changeSecurityLevels(r);
     EXPECT_TRUE(f.screen().fullWindow()) << key;
@@ -130,6 +132,7 @@ TEST_F(ChangeSecurityTest, ANumberThatDoesNotConvertAsksForBothAgain) {
     b.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 10}});
     FakePlatform f(b.root());
     RunContext r(f.platform);
+    r.site.bbsDirectory = "bbs";
     f.keyboard.type(std::string("y") + bad);
     EXPECT_THROW(changeSecurityLevels(r), BreakRequested);
     EXPECT_EQ(boxRow(f.screen(), 8), "  Change Which Security Level:") << bad;
@@ -218,7 +221,7 @@ TEST_F(ChangeSecurityTest, TheWholeRunEndsWhiteOnBlackWithExitCodeZero) {
   EXPECT_EQ(board.dir.read("vossik.log"),
             "2026-12-22 09:30 /6 security level 10 changed to 11 for 2 users\n"
             "2026-12-22 09:30 /6 security level 20 changed to 21 for 1 user\n"
-            "2026-12-22 09:30 /6 /6: 2 level changes, 3 users changed\n");
+            "2026-12-22 09:30 /6 summary: 2 level changes, 3 users changed\n");
   EXPECT_TRUE(screen().fullWindow());
   EXPECT_EQ(attrAt(screen(), 40, 10), attrOf(15, 0));
   EXPECT_EQ(rowTrimmed(screen(), 8), "");

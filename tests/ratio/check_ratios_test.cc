@@ -228,20 +228,21 @@ TEST_F(CheckRatiosRun, AdjustsTheUsersInRangeOnly) {
   EXPECT_EQ(board.dir.readBytes("users.bak"), before);
   // Only the three changed records were written.
   EXPECT_EQ(fake.files.callCount(FileCall::Write, "users.dat"), 3);
-  EXPECT_EQ(logLines(),
-            (std::vector<std::string>{
-                "2026-12-22 09:30 /5 raised user 2 Low End from level 10 to 15 (M1)",
-                "2026-12-22 09:30 /5 lowered user 5 Floor from level 12 to 10 (M3)",
-                "2026-12-22 09:30 /5 raised user 6 Ceiling from level 98 to 100 (M1)",
-                "2026-12-22 09:30 /5 raised-level notice for user 2 Low End, notice files 2.ANS "
-                "and 2.BBS",
-                "2026-12-22 09:30 /5 lowered-level notice for user 5 Floor, notice files 5.ANS and "
-                "5.BBS",
-                "2026-12-22 09:30 /5 raised-level notice for user 6 Ceiling, notice files 6.ANS "
-                "and 6.BBS",
-                "2026-12-22 09:30 /5 /5: 5 users checked, 2 raised, 1 lowered, 0 removed from the roster, "
-                "6 notice files",
-            }));
+  EXPECT_EQ(
+      logLines(),
+      (std::vector<std::string>{
+          "2026-12-22 09:30 /5 raised user 2 Low End from level 10 to 15 (M1)",
+          "2026-12-22 09:30 /5 lowered user 5 Floor from level 12 to 10 (M3)",
+          "2026-12-22 09:30 /5 raised user 6 Ceiling from level 98 to 100 (M1)",
+          "2026-12-22 09:30 /5 raised-level notice for user 2 Low End, notice files 2.ANS "
+          "and 2.BBS",
+          "2026-12-22 09:30 /5 lowered-level notice for user 5 Floor, notice files 5.ANS and "
+          "5.BBS",
+          "2026-12-22 09:30 /5 raised-level notice for user 6 Ceiling, notice files 6.ANS "
+          "and 6.BBS",
+          "2026-12-22 09:30 /5 summary: 5 users checked, 2 raised, 1 lowered, 0 removed from the roster, "
+          "6 notice files",
+      }));
   // Notices named after the user's number on the board, raised from the
   // ratioup templates, lowered from ratiodn.
   EXPECT_EQ(board.dir.read("bbs/display/2.ANS"), templateText(1));
@@ -301,25 +302,26 @@ TEST_F(CheckRatiosRun, ChangedMembersLeaveTheRosterInTheSameRun) {
   EXPECT_EQ(backup[1].deleteMark(), 1);
   EXPECT_EQ(backup[2].deleteMark(), 1);
   EXPECT_EQ(backup[0].bytes()[106], 0);
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            "2026-12-22 09:30 /5 raised user 1 Ann Lee from level 20 to 25 (M1)",
-                            "2026-12-22 09:30 /5 lowered user 2 Bob Ray from level 20 to 15 (M2)",
-                            "2026-12-22 09:30 /5 raised-level notice for user 1 Ann Lee, notice files 1.ANS "
-                            "and 1.BBS",
-                            "2026-12-22 09:30 /5 lowered-level notice for user 2 Bob Ray, notice files 2.ANS "
-                            "and 2.BBS",
-                            "2026-12-22 09:30 /5 removed member 2, user 1 Ann Lee from the roster: level "
-                            "changed by the ratio check",
-                            "2026-12-22 09:30 /5 removed member 3, user 2 Bob Ray from the roster: level "
-                            "changed by the ratio check",
-                            "2026-12-22 09:30 /5 removed member 5, user 2 Bob Ray from the roster: level "
-                            "changed by the ratio check",
-                            "2026-12-22 09:30 /5 removed member 6, user 3 0 from the roster: named \"0\"",
-                            "2026-12-22 09:30 /5 removed member 7, user 3 Cy Dee from the roster: marked for "
-                            "removal by an earlier run",
-                            "2026-12-22 09:30 /5 /5: 3 users checked, 1 raised, 1 lowered, 5 removed from "
-                            "the roster, 4 notice files",
-                        }));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{
+                "2026-12-22 09:30 /5 raised user 1 Ann Lee from level 20 to 25 (M1)",
+                "2026-12-22 09:30 /5 lowered user 2 Bob Ray from level 20 to 15 (M2)",
+                "2026-12-22 09:30 /5 raised-level notice for user 1 Ann Lee, notice files 1.ANS "
+                "and 1.BBS",
+                "2026-12-22 09:30 /5 lowered-level notice for user 2 Bob Ray, notice files 2.ANS "
+                "and 2.BBS",
+                "2026-12-22 09:30 /5 removed member 2, user 1 Ann Lee from the roster: level "
+                "changed by the ratio check",
+                "2026-12-22 09:30 /5 removed member 3, user 2 Bob Ray from the roster: level "
+                "changed by the ratio check",
+                "2026-12-22 09:30 /5 removed member 5, user 2 Bob Ray from the roster: level "
+                "changed by the ratio check",
+                "2026-12-22 09:30 /5 removed member 6, user 3 0 from the roster: named \"0\"",
+                "2026-12-22 09:30 /5 removed member 7, user 3 Cy Dee from the roster: marked for "
+                "removal by an earlier run",
+                "2026-12-22 09:30 /5 summary: 3 users checked, 1 raised, 1 lowered, 5 removed from "
+                "the roster, 4 notice files",
+            }));
   EXPECT_EQ(board.dir.read("bbs/display/1.ANS"), templateText(1));
   LocalTime t = fake.clock.time;
   std::string lowered;
@@ -408,7 +410,7 @@ TEST_F(CheckRatiosRun, FirstVerifiedCheckTakesTheSnapshotAndExaminesNobody) {
   EXPECT_FALSE(board.dir.exists("users.bak"));
   // The log holds the summary alone.
   EXPECT_EQ(logLines(),
-            std::vector<std::string>{"2026-12-22 09:30 /5 /5: 0 users checked, 0 raised, 0 lowered, "
+            std::vector<std::string>{"2026-12-22 09:30 /5 summary: 0 users checked, 0 raised, 0 lowered, "
                                      "0 removed from the roster, 0 notice files"});
   EXPECT_TRUE(fake.files.callCount(FileCall::Open, "display") == 0);
   const Screen& s = lastScreen();
@@ -455,7 +457,7 @@ TEST_F(CheckRatiosRun, VerifiedCheckExaminesOnlyWhatItsTestsCanSeeChange) {
     now.push_back(c.now);
   }
   board.writeUsers(last);
-  writeActivitySnapshot(fake.files);
+  writeActivitySnapshot(fake.files, "bbs");
   board.writeUsers(now);
   board.dir.write("ratios.cfg", ratios);
   ASSERT_EQ(run(), 0);
@@ -472,7 +474,7 @@ TEST_F(CheckRatiosRun, KilobyteActivityCountsForTheKilobyteTestAndNamesShareTheF
   board.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 50, .messages = 1},
                                          {.name = "ANN", .level = 50, .messages = 7},
                                          {.name = "Kay", .level = 50, .kbUploaded = 1, .kbDownloaded = 50}});
-  writeActivitySnapshot(fake.files);
+  writeActivitySnapshot(fake.files, "bbs");
   // "ANN" is compared with the first entry, Ann's, whose messages differ;
   // Kay downloaded more kilobytes.
   board.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 50, .messages = 1},

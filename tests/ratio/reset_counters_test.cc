@@ -42,7 +42,10 @@ std::vector<uint8_t> zeroedCounters(std::vector<HostUserRecord> users) {
 }
 
 struct ResetBoard {
-  ResetBoard() { board.writeUsers(kUsers); }
+  ResetBoard() {
+    board.writeUsers(kUsers);
+    run.site.bbsDirectory = "bbs";
+  }
   TempBoard board;
   FakePlatform fake{board.root()};
   RunContext run{fake.platform};
@@ -125,7 +128,7 @@ TEST(ResetAllCounters, TheWholeRunEndsWhiteOnBlack) {
   EXPECT_EQ(r.board.dir.readBytes("users.bak"), before);
   EXPECT_EQ(r.board.dir.read("vossik.log"),
             "2026-12-22 09:30 /7 activity counters of 2 users reset to 0\n"
-            "2026-12-22 09:30 /7 /7: counters of 2 users reset\n");
+            "2026-12-22 09:30 /7 summary: counters of 2 users reset\n");
   EXPECT_TRUE(r.fake.screen().fullWindow());
   EXPECT_EQ(attrAt(r.fake.screen(), 40, 8), attrOf(15, 0));
   for (const HostUserRecord& u : r.board.readUsers())

@@ -25,6 +25,7 @@ using testing::UserSpec;
 struct Enrolment {
   explicit Enrolment(const TempBoard& board) : fake(board.root()), run(fake.platform) {
     run.runDateText = "TUESDAY 12-22-2026";
+    run.site.bbsDirectory = "bbs";
     run.log.start(fake.clock.time, "/2");
     fake.console.textColor(15);
     fake.console.textBackground(1);

@@ -36,7 +36,10 @@ std::string siteConfig(int lowest, int highest, const std::vector<std::vector<in
 
 class CreateRosterTest : public ::testing::Test {
  protected:
-  CreateRosterTest() { run.runDateText = kRunDate; }
+  CreateRosterTest() {
+    run.runDateText = kRunDate;
+    run.site.bbsDirectory = "bbs";
+  }
 
   // Runs "/1" on the start-up banner, as start-up does.
   void create() {
@@ -157,6 +160,7 @@ TEST_F(CreateRosterTest, ExclusionsByNameInAnyCaseAndEmptyNamesNeverEnrolled) {
     TempBoard b;
     FakePlatform f(b.root());
     RunContext r(f.platform);
+    r.site.bbsDirectory = "bbs";
     b.writeUsers(std::vector<UserSpec>{{.name = "", .level = 20},
                                        {.name = "ANN", .level = 20},
                                        {.name = longName, .level = 20},
@@ -199,6 +203,7 @@ TEST_F(CreateRosterTest, LevelRangeAndGroupsDecideWhoIsEnrolled) {
     TempBoard b;
     FakePlatform f(b.root());
     RunContext r(f.platform);
+    r.site.bbsDirectory = "bbs";
     b.writeSiteConfig(siteConfig(c.lowest, c.highest, c.groups));
     std::vector<UserSpec> users;
     for (int level : c.levels) users.push_back({.name = "User " + std::to_string(level), .level = level});
@@ -230,7 +235,7 @@ TEST_F(CreateRosterTest, TheWholeRunShowsTheEndInTheBannerBoxThenClears) {
             "2026-12-22 09:30 /1 enrolled user 1 Ann as member 1 (level 20, 30 days)\n"
             "2026-12-22 09:30 /1 enrolled user 2 Bob as member 2 (level 30, 90 days)\n"
             "2026-12-22 09:30 /1 new roster of 2 members\n"
-            "2026-12-22 09:30 /1 /1: 2 enrolled\n");
+            "2026-12-22 09:30 /1 summary: 2 enrolled\n");
   EXPECT_FALSE(board.dir.exists("members.bak"));  // there was no roster to keep
 }
 
@@ -304,6 +309,7 @@ TEST_F(CreateRosterTest, AFailureAtAnyStepLeavesTheOldRosterWhole) {
     TempBoard b;
     FakePlatform f(b.root());
     RunContext r(f.platform);
+    r.site.bbsDirectory = "bbs";
     b.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 20}, {.name = "Bob", .level = 30}});
     b.writeRoster({TempBoard::member(0, "Old", 3), TempBoard::member(5, "Older", 9)});
     b.dir.write("members.bak", "an earlier backup");
@@ -324,6 +330,60 @@ TEST_F(CreateRosterTest, AFailureAtAnyStepLeavesTheOldRosterWhole) {
     }
     EXPECT_FALSE(b.dir.exists("members.dat.tmp")) << c.label;
     EXPECT_FALSE(b.dir.exists("members.bak.tmp")) << c.label;
+  }
+}
+
+// A "/1" that fails logs no enrolment: the new roster that held them was
+// dropped. Its summary says what the files hold: nobody enrolled, the old
+// roster where there was one.
+TEST(CreateRosterRun, AFailedRunLogsNoEnrolmentTheRosterDoesNotHold) {
+  struct Case {
+    const char* label;
+    bool oldRoster;
+    FileCall call;  // Read: users.dat ends in 100 stray bytes instead
+    const char* file;
+    int skip;
+    int code;
+    std::string place;
+  };
+  const std::vector<Case> cases = {
+      {"a host record that cannot be read", true, FileCall::Read, "", 0, kDiskReadError,
+       "read record 2 of bbs/mwork/users.dat"},
+      {"... and no roster before", false, FileCall::Read, "", 0, kDiskReadError,
+       "read record 2 of bbs/mwork/users.dat"},
+      {"the new roster's write", true, FileCall::Write, "members.dat", 0, kDiskWriteError,
+       "write record 0 of members.dat"},
+      {"its flush", true, FileCall::Sync, "members.dat", 0, kDiskWriteError, "close members.dat"},
+      {"its rename into place", true, FileCall::Close, "members.dat", 1, kDiskWriteError,
+       "close members.dat"},
+      {"... and no roster before", false, FileCall::Close, "members.dat", 0, kDiskWriteError,
+       "close members.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempBoard b;
+    b.writeUsers(std::vector<UserSpec>{{.name = "Ann", .level = 20}, {.name = "Bob", .level = 30}});
+    if (c.call == FileCall::Read) {
+      std::vector<uint8_t> bytes = b.usersBytes();
+      bytes.resize(bytes.size() + 100, 'x');
+      b.dir.writeBytes("bbs/mwork/users.dat", bytes);
+    }
+    if (c.oldRoster) b.writeRoster({TempBoard::member(0, "Old", 3)});
+    const std::vector<uint8_t> before = c.oldRoster ? b.dir.readBytes("members.dat") : std::vector<uint8_t>();
+    FakePlatform f(b.root());
+    if (c.call != FileCall::Read) f.files.failOn(c.call, c.file, c.code, c.skip);
+    EXPECT_EQ(runProgram(f.platform, "/1"), c.code);
+    EXPECT_EQ(b.dir.exists("members.dat"), c.oldRoster);
+    if (c.oldRoster) {
+      EXPECT_EQ(b.dir.readBytes("members.dat"), before);
+    }
+    const std::string stamp = "2026-12-22 09:30 /1 ";
+    const std::string counts = c.oldRoster ? "0 enrolled, old roster kept" : "0 enrolled";
+    std::string log = c.oldRoster ? stamp + "old roster kept in members.bak\n" : "";
+    log += stamp + "summary: " + counts + "\n";
+    log += stamp + "run-time error " + std::to_string(c.code) + " at " + c.place + "\n";
+    EXPECT_EQ(b.dir.read("vossik.log"), log);
+    EXPECT_EQ(f.afterTranscript, "/1 summary: " + counts + "\n");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "board/run_context.h"
 #include "board/working_tables.h"
 #include "platform/run_error.h"
+#include "screens/notice_screen.h"
 #include "support/fake_platform.h"
 #include "support/screen_text.h"
 #include "support/temp_board.h"
@@ -35,30 +36,30 @@ struct Countdown {
       : fake(board.root()), run(fake.platform) {
     run.runDateText = "TUESDAY 12-22-2026";
     run.site.bbsDirectory = "bbs";
-    run.site.firstWarningDays = firstWarning;
-    run.site.secondWarningDays = secondWarning;
-    run.noticeSlots = std::make_unique<NoticeSlotTable>();
-    run.memberTable = std::make_unique<MemberTable>();
+    run.warningDays = WarningDays{firstWarning, secondWarning};
     run.log.start(fake.clock.time, "");
     fake.console.textColor(14);
     fake.console.textBackground(1);
   }
   void operator()() {
     RosterFile roster(fake.files, OpenMode::Update);
-    loadRoster(roster, *run.memberTable);
+    loadRoster(roster, members);
     roster.close();
-    updateDaysLeft(run);
+    updateDaysLeft(run, members, slots);
   }
   // What the daily event does next: the notice files, then their warnings
   // in the log.
   void writeNotices() {
-    logMemberWarnings(run,
-                      writeNoticeFiles(fake.console, fake.files, "bbs", *run.noticeSlots, run.templates));
+    logMemberWarnings(run.log, members,
+                      showNoticeFilesWritten(
+                          fake.console, writeNoticeFilesToDisk(fake.files, "bbs", slots, run.templates)));
   }
-  NoticeKind kind(size_t slot) const { return run.noticeSlots->at(slot).ansKind; }
+  NoticeKind kind(size_t slot) const { return slots.at(slot).ansKind; }
 
   FakePlatform fake;
   RunContext run;
+  MemberTable members;
+  NoticeSlotTable slots;
 };
 
 std::string logLines(const std::vector<std::string>& events) {

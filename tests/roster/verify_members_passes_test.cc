@@ -20,8 +20,8 @@
 #include "app/startup_banner.h"
 #include "board/log_phrases.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/platform.h"
+#include "platform/text_mode/cp437.h"
 #include "support/crash_files.h"
 #include "support/fake_platform.h"
 #include "support/temp_board.h"
@@ -347,7 +347,7 @@ TEST(VerifyMembersPassesTest, OnePassLeavesWhatRepeatedPassesLeave) {
     for (const std::string& line : expectedLog)
       renumbered += line.starts_with("changed the user number") ? 1 : 0;
     expectedLog.push_back(
-        verifySummaryLine(renumbered, static_cast<int64_t>(expectedLog.size()) - renumbered));
+        summaryEvent(verifyCounts(renumbered, static_cast<int64_t>(expectedLog.size()) - renumbered)));
     EXPECT_EQ(program.log, expectedLog) << label;
     EXPECT_EQ(firstDifference(program.lastShown, model.lastShown), "") << label << ", last screen shown";
     EXPECT_EQ(firstDifference(program.final, model.final), "") << label << ", final screen";

@@ -139,41 +139,80 @@ TEST_F(VerifyMembersTest, HostFileFailuresEndTheRunWithTheRosterUntouched) {
 }
 
 // The messages on the start-up screen: where they stand, in which colours.
+// A removal stands below the box while the write that makes it is made, so
+// a write that fails leaves it there.
 TEST_F(VerifyMembersTest, PassMessages) {
   board.writeUsers(std::vector<UserSpec>{{"Sysop"}});
   board.writeRoster({TempBoard::member(0, "Sysop", 5), TempBoard::member(3, "Gone Guy", 5),
                      TempBoard::member(0, "Sysop", 5)});
-  fake = std::make_unique<FakePlatform>(board.root());
-  RunContext context(fake->platform);
-  readRunSiteValues(context.files, context.site);
-  Console& console = context.console;
-  console.textColor(14);
-  console.textBackground(1);
-  console.clrScr();
+  for (bool failing : {true, false}) {
+    SCOPED_TRACE(failing ? "the removal's write fails" : "the removal is written");
+    fake = std::make_unique<FakePlatform>(board.root());
+    if (failing) fake->files.failOn(FileCall::Write, "members.bak", kDiskWriteError);
+    RunContext context(fake->platform);
+    context.site = readSiteConfig(context.files);
+    Console& console = context.console;
+    console.textColor(14);
+    console.textBackground(1);
+    console.clrScr();
+    const Screen& s = fake->screen();
+    if (failing) {
+      EXPECT_THROW(verifyMembers(context), RunError);
+      EXPECT_EQ(board.readRoster().size(), 3u);
+      EXPECT_EQ(rowText(s, 11, 22, 58), "Verifying Member Numbers, Please Wait");
+      EXPECT_EQ(attrAt(s, 22, 11), attrOf(14, 1));
+      EXPECT_EQ(rowText(s, 18, 33, 49), "Deleting member: ");
+      EXPECT_EQ(attrAt(s, 33, 18), attrOf(12, 0));
+      EXPECT_EQ(rowText(s, 19, 33, 60), "Gone Guy" + std::string(19, ' ') + " ");
+      EXPECT_EQ(attrAt(s, 33, 19), attrOf(139, 0));
+      EXPECT_EQ(attrAt(s, 59, 19), attrOf(12, 0));
+      EXPECT_EQ(attrAt(s, 60, 19), attrOf(14, 1));
+      EXPECT_EQ(s.textAttr(), attrOf(139, 1));
+      continue;
+    }
+    const VerifyResult result = verifyMembers(context);
+    ASSERT_EQ(result.changes.size(), 1u);
+    EXPECT_EQ(result.changes[0].kind, VerifyChange::Kind::NotFound);
+    EXPECT_EQ(result.changes[0].record.name(), "Gone Guy");
+    EXPECT_FALSE(result.rosterEmpty);
+    EXPECT_EQ(board.readRoster().size(), 2u);
+    // The removal blanked below the box, the first message blanked on blue.
+    EXPECT_EQ(rowText(s, 18, 33, 59), std::string(27, ' '));
+    EXPECT_EQ(rowText(s, 19, 33, 60), std::string(28, ' '));
+    EXPECT_EQ(rowText(s, 11, 22, 61), std::string(40, ' '));
+    EXPECT_EQ(attrAt(s, 22, 11), attrOf(15, 1));
+  }
+}
 
-  const VerifyResult result = verifyMembers(context);
-  const Screen& s = fake->screen();
-  ASSERT_EQ(result.changes.size(), 1u);
-  EXPECT_EQ(result.changes[0].kind, VerifyChange::Kind::NotFound);
-  EXPECT_EQ(result.changes[0].record.name(), "Gone Guy");
-  EXPECT_FALSE(result.rosterEmpty);
-  EXPECT_EQ(rowText(s, 11, 22, 58), "Verifying Member Numbers, Please Wait");
-  EXPECT_EQ(attrAt(s, 22, 11), attrOf(14, 1));
-  EXPECT_EQ(board.readRoster().size(), 2u);
-
-  showNotFound(console, result.changes[0].record.name());
-  EXPECT_EQ(rowText(s, 18, 33, 49), "Deleting member: ");
-  EXPECT_EQ(attrAt(s, 33, 18), attrOf(12, 0));
-  EXPECT_EQ(rowText(s, 19, 33, 60), "Gone Guy" + std::string(19, ' ') + " ");
-  EXPECT_EQ(attrAt(s, 33, 19), attrOf(139, 0));
-  EXPECT_EQ(attrAt(s, 59, 19), attrOf(12, 0));
-  EXPECT_EQ(attrAt(s, 60, 19), attrOf(14, 1));
-  EXPECT_EQ(s.textAttr(), attrOf(139, 1));
-
-  showVerifying(console);
-  clearVerifying(console);
-  EXPECT_EQ(rowText(s, 11, 22, 61), std::string(40, ' '));
-  EXPECT_EQ(attrAt(s, 22, 11), attrOf(15, 1));
+// With two removals, each write stands for the removals it makes, as the
+// passes would have made them: a failure leaves the last of them shown, and
+// after the first the next pass's first message, on black.
+TEST_F(VerifyMembersTest, AFailedWriteLeavesItsRemovalShown) {
+  board.writeUsers(std::vector<UserSpec>{{"Ann"}, {"Bob"}});
+  board.writeRoster({TempBoard::member(0, "Ann", 5), TempBoard::member(3, "Gone Guy", 5),
+                     TempBoard::member(1, "Bob", 5), TempBoard::member(4, "Left Lady", 5)});
+  const std::vector<uint8_t> before = board.dir.readBytes("members.dat");
+  for (int failing : {0, 1}) {
+    SCOPED_TRACE(failing == 0 ? "the first write" : "the second write");
+    fake = std::make_unique<FakePlatform>(board.root());
+    fake->files.failOn(FileCall::Exchange, "members.dat", kAccessDenied, failing);
+    EXPECT_EQ(runProgram(fake->platform, "/4"), kAccessDenied);
+    const Screen& s = fake->screen();
+    EXPECT_EQ(rowText(s, 18, 33, 49), "Deleting member: ");
+    // The error line follows at the cursor, right after the name.
+    const std::string name = failing == 0 ? "Gone Guy" : "Left Lady";
+    EXPECT_EQ(rowText(s, 19, 33, 32 + static_cast<int>(name.size())), name);
+    EXPECT_EQ(attrAt(s, 33, 19), attrOf(139, 0));
+    EXPECT_EQ(rowText(s, 11, 22, 58), "Verifying Member Numbers, Please Wait");
+    EXPECT_EQ(attrAt(s, 22, 11), failing == 0 ? attrOf(14, 1) : attrOf(14, 0));
+    EXPECT_EQ(fake->sink.errorLines.size(), 1u);
+    if (failing == 0) {
+      EXPECT_EQ(board.dir.readBytes("members.dat"), before);
+    } else {
+      EXPECT_EQ(rosterNames(), (std::vector<std::string>{"Ann", "Bob", "Left Lady"}));
+    }
+    board.dir.writeBytes("members.dat", before);
+  }
 }
 
 }  // namespace

@@ -75,11 +75,11 @@ void appendMembers(Files& files, UndoJournal& journal, const std::vector<MemberR
   roster.close();
 }
 
-void packMarked(Files& files, UndoJournal& journal, Console& console) {
+void packMarked(Files& files, UndoJournal& journal) {
   journal.rosterReplaced();
   journal.keepFile(kRosterBackupName);
   journal.commit();
-  PackResult packed = packRoster(files, console, kPurgeName, PackMode::Purge, EmptyRoster::Returned);
+  PackResult packed = packRoster(files, kPurgeName, PackMode::Purge);
   if (packed.roster) packed.roster->close();
 }
 

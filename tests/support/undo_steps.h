@@ -14,10 +14,6 @@
 #include "board/undo_journal.h"
 #include "platform/files.h"
 
-namespace vossik {
-class Console;
-}
-
 namespace vossik::testing {
 
 // Every file below `root` by its relative path, with its bytes; vossik.log
@@ -38,7 +34,7 @@ void changeRoster(Files& files, UndoJournal& journal, RosterField field,
 // Appends records to members.dat.
 void appendMembers(Files& files, UndoJournal& journal, const std::vector<MemberRecord>& members);
 // Packs the marked records out (members.bak keeps the roster).
-void packMarked(Files& files, UndoJournal& journal, Console& console);
+void packMarked(Files& files, UndoJournal& journal);
 // Writes `text` to a notice file: created when missing (or, with
 // `createOver`, made afresh over the file there), else appended to as DOS
 // appends, over a Ctrl-Z near the end.

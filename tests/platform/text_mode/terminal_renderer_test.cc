@@ -1,4 +1,4 @@
-#include "platform/terminal_renderer.h"
+#include "platform/text_mode/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ascii_glyphs.h"
-#include "platform/cp437.h"
+#include "platform/text_mode/ascii_glyphs.h"
+#include "platform/text_mode/cp437.h"
 #include "support/vt_interpreter.h"
 
 namespace vossik {

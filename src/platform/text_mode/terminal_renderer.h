@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/text_mode/screen.h"
+#include "platform/text_mode/screen_sink.h"
 
 namespace vossik {
 

@@ -1,8 +1,8 @@
-#include "platform/transcript.h"
+#include "platform/text_mode/transcript.h"
 
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/text_mode/cp437.h"
 
 namespace vossik {
 

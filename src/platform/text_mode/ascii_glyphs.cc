@@ -1,4 +1,4 @@
-#include "platform/ascii_glyphs.h"
+#include "platform/text_mode/ascii_glyphs.h"
 
 namespace vossik {
 namespace {

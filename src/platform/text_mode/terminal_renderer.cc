@@ -1,10 +1,10 @@
-#include "platform/terminal_renderer.h"
+#include "platform/text_mode/terminal_renderer.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/ascii_glyphs.h"
-#include "platform/cp437.h"
+#include "platform/text_mode/ascii_glyphs.h"
+#include "platform/text_mode/cp437.h"
 
 namespace vossik {
 namespace {

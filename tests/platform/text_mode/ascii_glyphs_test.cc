@@ -1,4 +1,4 @@
-#include "platform/ascii_glyphs.h"
+#include "platform/text_mode/ascii_glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/text_mode/cp437.h"
 
 namespace vossik {
 namespace {

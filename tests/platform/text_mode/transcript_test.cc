@@ -1,4 +1,4 @@
-#include "platform/transcript.h"
+#include "platform/text_mode/transcript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/screen.h"
+#include "platform/text_mode/screen.h"
 
 #include <utility>
 
