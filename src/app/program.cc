@@ -62,8 +62,10 @@ bool rosterIsEmpty(Files& files) {
 }
 
 // The lines that end a command's log, each also shown after the transcript:
-// its note, then its summary.
-void endCommand(RunContext& run, const Summary& summary, std::vector<std::string>& trailer) {
+// its note, then its summary, which ends its undo record too. `complete`:
+// every change the command set out to make was made.
+void endCommand(RunContext& run, const Summary& summary, std::vector<std::string>& trailer,
+                bool complete = true) {
   const std::string command = commandName(run.firstParameter);
   if (summary.note) {
     run.log.write(*summary.note);
@@ -71,18 +73,7 @@ void endCommand(RunContext& run, const Summary& summary, std::vector<std::string
   }
   run.log.write(summaryEvent(summary.counts));
   trailer.push_back(summaryTrailer(command, summary.counts));
-}
-
-// Runs the command; should a failed operation end it, logs its failure
-// summary, when it has one, before the error goes on to end the run. (A
-// break is no failure of the command's: its files are as its log says.)
-Summary runCommand(RunContext& run, const Command& command, std::vector<std::string>& trailer) {
-  try {
-    return command.run(run);
-  } catch (const RunError&) {
-    if (command.failedCounts) endCommand(run, Summary{command.failedCounts(run)}, trailer);
-    throw;
-  }
+  run.journal.finish(summaryTrailer(command, summary.counts), complete);
 }
 
 // Everything from the first clock reading to the command's end, in the
@@ -91,7 +82,8 @@ Summary runCommand(RunContext& run, const Command& command, std::vector<std::str
 // (templates, screen, the run's members.cfg values), the command. The
 // command's row says what each phase does for it. The lines for after the
 // transcript go to `trailer`.
-void runSteps(RunContext& run, std::span<const Command> commands, std::vector<std::string>& trailer) {
+void runSteps(RunContext& run, std::span<const Command> commands, std::vector<std::string>& trailer,
+              const Command*& running) {
   Console& console = run.console;
   const std::string& parameter = run.firstParameter;
 
@@ -103,11 +95,14 @@ void runSteps(RunContext& run, std::span<const Command> commands, std::vector<st
   // waiting for the lock is logged too.
   run.log.start(started, parameter);
   if (!lockSiteConfig(console, *siteConfig)) run.log.warn(siteConfigUnlockedPhrase());
+  // Under the lock: no other run writes the undo folder meanwhile.
+  if (run.keepsUndoRecord) run.journal.start(started, parameter);
   run.site = readSiteConfig(run.files);
 
   const Command* command = findCommand(commands, parameter);
   if (command && command->runsAtOnce) {
-    endCommand(run, runCommand(run, *command, trailer), trailer);
+    running = command;
+    endCommand(run, command->run(run), trailer);
     return;
   }
   if (!command) showInvalidParameter(console);
@@ -138,7 +133,8 @@ void runSteps(RunContext& run, std::span<const Command> commands, std::vector<st
   }
   run.warningDays = rereadWarningDays(run.files);
 
-  endCommand(run, runCommand(run, *command, trailer), trailer);
+  running = command;
+  endCommand(run, command->run(run), trailer);
 }
 
 }  // namespace
@@ -150,20 +146,28 @@ namespace {
 int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
   int exitCode = 0;
   std::vector<std::string> trailer;
+  const Command* running = nullptr;
   try {
     try {
-      runSteps(run, commands, trailer);
+      runSteps(run, commands, trailer, running);
     } catch (const std::bad_alloc&) {
       throw RunError(kHeapOverflow, "allocate memory");
     }
   } catch (const RunEnded& end) {
     exitCode = end.exitCode();
+    run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
   } catch (const RunError& error) {
     run.log.write(runErrorLogLine(error.code(), error.place()));
+    // A command that changes files, ended by a failure, ends its log with
+    // what it had done.
+    if (running && running->failedCounts)
+      endCommand(run, Summary{failureCounts(error.code(), error.place(), running->failedCounts(run))},
+                 trailer, false);
     run.console.showRunError(error.what());
     exitCode = error.code();
   } catch (const BreakRequested&) {
     exitCode = 255;
+    run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
   }
   run.console.finish();
   // Written once the screen is done with, so that no warning lands inside it;
@@ -194,6 +198,7 @@ int runDryRun(Platform& platform, const std::string& firstParameter, std::string
                *files,           platform.standardError, nullptr,          platform.installedReadme};
   RunContext run(dry);
   run.firstParameter = firstParameter;
+  run.keepsUndoRecord = false;
   const int exitCode = runOnce(run, commandTable(), true);
   report = "Dry run: nothing was changed.\n" + run.log.logged();
   return exitCode;

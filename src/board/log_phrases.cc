@@ -4,6 +4,7 @@
 #include "board/host_user_file.h"
 #include "board/notice_files.h"
 #include "board/site_config.h"
+#include "platform/run_error.h"
 
 namespace vossik {
 
@@ -260,6 +261,47 @@ std::string warningEvent(std::string_view text) {
 
 std::string linesLostPhrase(int64_t lines, std::string_view firstFailure) {
   return count(lines, "line", "lines") + " of " + kChangeLogName + " lost: " + std::string(firstFailure);
+}
+
+std::string stoppedEarlyPhrase(std::string_view command) {
+  return std::string(command) + " stopped before its end";
+}
+
+std::string runErrorMeaning(int code) {
+  switch (code) {
+    case kFileNotFound:
+      return "file not found";
+    case kPathNotFound:
+      return "path not found";
+    case kAccessDenied:
+      return "access denied";
+    case kDiskReadError:
+      return "read past the end";
+    case kDiskWriteError:
+      return "disk write error";
+    case kFileNotOpen:
+      return "file not open";
+    case kInvalidNumericFormat:
+      return "invalid number";
+    case kDivisionByZero:
+      return "division by zero";
+    case kHeapOverflow:
+      return "memory exhausted";
+  }
+  return "error " + number(code);
+}
+
+std::string failureCounts(int code, std::string_view place, std::string_view done) {
+  std::string counts = std::string(kFailureWords) + " " + number(code) + " (" + runErrorMeaning(code) +
+                       ") at " + std::string(place);
+  if (!done.empty()) counts += "; done: " + std::string(done);
+  return counts;
+}
+
+std::string noticesNotWrittenPhrase(const std::vector<LoggedUser>& users) {
+  std::string phrase = "notices not written for ";
+  for (size_t i = 0; i < users.size(); ++i) phrase += (i == 0 ? "" : ", ") + userPhrase(users[i]);
+  return phrase;
 }
 
 std::string runErrorLogLine(int code, std::string_view place) {

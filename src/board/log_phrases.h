@@ -196,6 +196,24 @@ struct UndoSummary {
 // board changed them, 1 file put back, 4 notice files taken back".
 std::string undoSummaryLine(const UndoSummary& summary);
 
+// What an undo record says of a run stopped before its command's end (a
+// break): "daily stopped before its end".
+std::string stoppedEarlyPhrase(std::string_view command);
+// What a run-time error number means, in words: "path not found".
+std::string runErrorMeaning(int code);
+// The counts of a run ended by a run-time error: "ended by run-time error 3
+// (path not found) at open bbs/display/7.ANS; done: 0 counted down, ...",
+// `done` being what the command had done before it.
+std::string failureCounts(int code, std::string_view place, std::string_view done);
+// What failureCounts start with, and the daily event's counts of a run that
+// counted nobody down: how a later daily event tells an earlier one that
+// counted members down before it failed from one that did not.
+inline constexpr std::string_view kFailureWords = "ended by run-time error";
+inline constexpr std::string_view kNoneCountedDown = "done: 0 counted down";
+// "/5: notices not written for user 12 John Smith, user 14 Ann Lee": the
+// users a ratio check changed whose notice files it could not write.
+std::string noticesNotWrittenPhrase(const std::vector<LoggedUser>& users);
+
 // "run-time error 2 at open members.cfg".
 std::string runErrorLogLine(int code, std::string_view place);
 

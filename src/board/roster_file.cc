@@ -91,12 +91,15 @@ PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
 
 void replaceRoster(Files& files, std::span<const MemberRecord> records) {
   {
-    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Create);
-    for (size_t index = 0; index < records.size(); ++index)
-      backup.write(static_cast<int64_t>(index), records[index].bytes());
-    // Also an empty roster: its truncation must be on the disk before the
-    // exchange makes it members.dat.
-    backup.sync();
+    // Written aside and put in place whole, as a pack writes it: the
+    // members.bak it replaces is never written over, so that the undo
+    // record keeps it by a second name.
+    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Replace);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(records.size() * kMemberRecordSize);
+    for (const MemberRecord& record : records)
+      bytes.insert(bytes.end(), record.bytes().begin(), record.bytes().end());
+    backup.append(bytes);
     backup.close();
   }
   swapRosterAndBackup(files);

@@ -313,11 +313,11 @@ Taken takeBack(const NoticeChange& change, std::optional<std::string>& content) 
   return Taken::Left;
 }
 
-void planNotices(Files& files, const UndoRecord& record, Plan& plan) {
+void planNotices(Files& files, std::span<const NoticeChange> notices, Plan& plan) {
   // The changes of each file, in the order made; a file can be written twice
   // in one run (two members of one user).
   std::vector<std::pair<std::string, std::vector<const NoticeChange*>>> byFile;
-  for (const NoticeChange& change : record.notices) {
+  for (const NoticeChange& change : notices) {
     auto known =
         std::find_if(byFile.begin(), byFile.end(), [&](const auto& f) { return f.first == change.path; });
     if (known == byFile.end()) {
@@ -475,7 +475,9 @@ void applyUsers(Files& files, ChangeLog& log, const UndoRecord& record, Plan& pl
   }
 }
 
-void applyNotices(Files& files, ChangeLog& log, const Plan& plan, UndoSummary& summary) {
+// Takes the notice changes back as planned; logs each file in `log`, when
+// given.
+void applyNotices(Files& files, ChangeLog* log, const Plan& plan, UndoSummary& summary) {
   const std::string* written = nullptr;
   for (const NoticePlan& step : plan.notices) {
     const std::string name = fileNameOf(step.path);
@@ -500,14 +502,16 @@ void applyNotices(Files& files, ChangeLog& log, const Plan& plan, UndoSummary& s
     switch (step.outcome) {
       case NoticePlan::Outcome::Undone:
         ++summary.noticesUndone;
-        log.write(step.kind == NoticePlan::Kind::Remove ? noticeRemovedLine(name) : noticePutBackLine(name));
+        if (log)
+          log->write(step.kind == NoticePlan::Kind::Remove ? noticeRemovedLine(name)
+                                                           : noticePutBackLine(name));
         break;
       case NoticePlan::Outcome::Left:
         ++summary.noticesLeft;
-        log.write(noticeLeftLine(name));
+        if (log) log->write(noticeLeftLine(name));
         break;
       case NoticePlan::Outcome::Gone:
-        log.write(noticeGoneLine(name));
+        if (log) log->write(noticeGoneLine(name));
         break;
     }
   }
@@ -516,6 +520,13 @@ void applyNotices(Files& files, ChangeLog& log, const Plan& plan, UndoSummary& s
 }
 
 }  // namespace
+
+void takeBackNotices(Files& files, std::span<const NoticeChange> notices) {
+  Plan plan;
+  planNotices(files, notices, plan);
+  UndoSummary summary;
+  applyNotices(files, nullptr, plan, summary);
+}
 
 UndoOutcome undoRun(Files& files, ChangeLog& log, const UndoRecord& record, const std::string& stamp) {
   UndoOutcome outcome;
@@ -531,7 +542,7 @@ UndoOutcome undoRun(Files& files, ChangeLog& log, const UndoRecord& record, cons
       return outcome;
     }
   }
-  planNotices(files, record, plan);
+  planNotices(files, record.notices, plan);
 
   RecordAppender appender(files, record);
   if (!record.undoStarted) {
@@ -567,7 +578,7 @@ UndoOutcome undoRun(Files& files, ChangeLog& log, const UndoRecord& record, cons
     log.write(swapFileRemovedLine());
   }
   applyUsers(files, log, record, plan, summary);
-  applyNotices(files, log, plan, summary);
+  applyNotices(files, &log, plan, summary);
   for (const KeptPlan& step : plan.kept) {
     const std::string& name = step.kept->name;
     if (step.kind == KeptPlan::Kind::PutBack) {

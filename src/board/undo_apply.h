@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "board/log_phrases.h"
@@ -42,5 +43,11 @@ struct UndoOutcome {
 // field that already holds its old value is done. Throws RunError when a
 // file operation fails.
 UndoOutcome undoRun(Files& files, ChangeLog& log, const UndoRecord& record, const std::string& stamp);
+
+// Takes back what writing notice files did, the way the undo does: for a
+// notice step that failed part-way, whose run then changes nothing else.
+// A file that does not hold what the step wrote is left as it is. Throws
+// RunError when a file operation fails.
+void takeBackNotices(Files& files, std::span<const NoticeChange> notices);
 
 }  // namespace vossik

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/change_log.h"
+#include "board/host_user_file.h"
 #include "board/log_phrases.h"
 #include "board/roster_file.h"
 #include "platform/file_copy.h"
@@ -64,10 +65,16 @@ void UndoJournal::keepFile(std::string_view name) {
     prepare();
     KeptFile kept{std::string(name), {}, {}};
     if (!files_.fileMissing(name)) {
+      // What cannot be read (a directory of that name) the run cannot
+      // replace either: its own attempt fails, with a warning of its own.
+      std::unique_ptr<File> probe;
+      if (files_.open(name, OpenMode::Read, probe) == kAccessDenied) return;
+      if (probe) probe->close();
       kept.keptName = undoKeptName(sequence_, name);
       kept.before = keep(name, kept.keptName);
     }
     queue(encodeKept(kept));
+    endFiles_.push_back(std::string(name));
   } catch (const RunError& error) {
     fail(error.what());
   }
@@ -93,6 +100,7 @@ void UndoJournal::keepRoster() {
 }
 
 void UndoJournal::rosterChanges(RosterField field, std::vector<RosterChange> changes) {
+  std::erase_if(changes, [](const RosterChange& change) { return change.before == change.after; });
   if (!recording() || rosterReplaced_ || changes.empty()) return;
   keepRoster();
   if (recording()) queue(encodeRosterChanges(RosterChanges{field, std::move(changes)}));
@@ -106,6 +114,9 @@ void UndoJournal::rosterReplaced() {
 
 void UndoJournal::userChanges(const std::string& hostPath, std::vector<UserChange> changes) {
   if (!recording() || changes.empty()) return;
+  // users.bak is made afresh before the first of them is written.
+  keepFile(kHostUserBackupName);
+  if (!recording()) return;
   try {
     prepare();
     if (!usersNamed_) {
@@ -175,7 +186,8 @@ void UndoJournal::finish(const std::string& summary, bool complete) {
   try {
     RunEnd end{summary, complete, {}};
     if (rosterKept_) end.files.push_back(RunEnd::File{kRosterName, fileVersion(files_, kRosterName)});
-    for (const std::string& name : kept_) end.files.push_back(RunEnd::File{name, fileVersion(files_, name)});
+    for (const std::string& name : endFiles_)
+      end.files.push_back(RunEnd::File{name, fileVersion(files_, name)});
     const std::string bytes = frameEntry(encodeEnd(end));
     if (record_->writeAt(offset_, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) ==
         0)

@@ -51,7 +51,8 @@ class UndoJournal {
   void rosterChanges(RosterField field, std::vector<RosterChange> changes);
   // members.dat about to be put aside whole: a pack, or a new roster.
   void rosterReplaced();
-  // Fields of users.dat at `hostPath` about to change in place.
+  // Fields of users.dat at `hostPath` about to change in place; users.bak,
+  // which the run makes afresh before it first writes users.dat, is kept.
   void userChanges(const std::string& hostPath, std::vector<UserChange> changes);
   // Notice files about to be created or appended to.
   void notices(std::vector<NoticeChange> notices);
@@ -97,7 +98,8 @@ class UndoJournal {
   int flushes_ = 0;
   bool namesMade_ = false;  // since the last commit, in the undo folder
   std::vector<std::string> pending_;
-  std::set<std::string> kept_;  // the files kept, by name
+  std::set<std::string> kept_;         // the files said to be kept, by name
+  std::vector<std::string> endFiles_;  // those the record keeps
   bool rosterKept_ = false;
   bool rosterReplaced_ = false;
   bool usersNamed_ = false;
