@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/undo_run.h"
 #include "platform/posix_terminal.h"
 #include "platform/real_platform.h"
 #include "platform/run_error.h"
@@ -37,8 +38,14 @@ int main(int argc, char** argv) {
   {
     TerminalGuard guard;
     RealPlatform real;
-    exitCode = line.dryRun ? runDryRun(real.platform(), line.parameter, report)
-                           : runProgram(real.platform(), line.parameter);
+    if (line.history) {
+      exitCode = runHistory(real.platform(), report);
+    } else if (line.undo) {
+      exitCode = runUndo(real.platform(), line.dryRun, report);
+    } else {
+      exitCode = line.dryRun ? runDryRun(real.platform(), line.parameter, report)
+                             : runProgram(real.platform(), line.parameter);
+    }
   }
   writeFully(1, report);
   int signal = pendingBreak();

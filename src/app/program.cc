@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/help_screens.h"
+#include "app/site_lock.h"
 #include "app/startup_banner.h"
 #include "board/log_phrases.h"
 #include "board/notice_templates.h"
@@ -21,38 +22,6 @@
 namespace vossik {
 
 namespace {
-
-constexpr int kLockWaitMs = 60000;
-constexpr int kLockPollMs = 250;
-
-// members.cfg, opened for the run's lock. Every run reads it anyway, so a
-// directory without it ends the run here, before anything is written.
-std::unique_ptr<File> openSiteConfig(Files& files) {
-  std::unique_ptr<File> file;
-  if (int error = files.open(kSiteConfigName, OpenMode::Read, file))
-    throw RunError(error, std::string("open ") + kSiteConfigName);
-  return file;
-}
-
-// One run at a time in a directory: an exclusive lock on members.cfg, held
-// until the run ends. A second run waits up to a minute for the first, then
-// gives up without touching anything. Returns false where the file system
-// has no locks at all: the run goes on without one, since the lock is the
-// program's own extra.
-bool lockSiteConfig(Console& console, File& file) {
-  bool waited = false;
-  for (int waitedMs = 0;; waitedMs += kLockPollMs) {
-    bool acquired = false;
-    int error = file.tryLock(acquired);
-    if (error == kLockUnsupported) return false;
-    if (error != 0) throw RunError(error, std::string("lock ") + kSiteConfigName);
-    if (acquired) return true;
-    if (waitedMs >= kLockWaitMs) throw RunError(kAccessDenied, std::string("lock ") + kSiteConfigName);
-    if (!waited) console.writeLine("Waiting for another run of Vossik to finish");
-    waited = true;
-    console.delay(kLockPollMs);
-  }
-}
 
 bool rosterIsEmpty(Files& files) {
   RosterFile roster(files, OpenMode::Update);

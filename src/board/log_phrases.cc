@@ -243,8 +243,8 @@ std::string noticeGoneLine(std::string_view name) {
   return "notice file " + std::string(name) + " is gone already (the board showed it)";
 }
 
-std::string undoSummaryLine(const UndoSummary& summary) {
-  std::string line = "undo of " + summary.command + " at " + summary.stamp + ": " +
+std::string undoCounts(const UndoSummary& summary) {
+  std::string line = "undid " + summary.command + " of " + summary.stamp + ": " +
                      count(summary.usersRestored, "user restored", "users restored") + ", " +
                      count(summary.fieldsLeft, "field", "fields") + " left as the board changed them";
   if (summary.filesPutBack > 0) line += ", " + count(summary.filesPutBack, "file put back", "files put back");
@@ -253,6 +253,14 @@ std::string undoSummaryLine(const UndoSummary& summary) {
   if (summary.noticesLeft > 0)
     line += ", " + count(summary.noticesLeft, "notice file left", "notice files left");
   return line;
+}
+
+std::string undoRefusedCounts(std::string_view reason) {
+  return "refused, nothing changed: " + std::string(reason);
+}
+
+std::string nothingToUndoCounts() {
+  return "nothing to undo";
 }
 
 std::string warningEvent(std::string_view text) {

@@ -192,9 +192,14 @@ struct UndoSummary {
   int64_t noticesUndone = 0;
   int64_t noticesLeft = 0;
 };
-// "undo of /7 at 2027-01-02 01:30: 212 users restored, 3 fields left as the
-// board changed them, 1 file put back, 4 notice files taken back".
-std::string undoSummaryLine(const UndoSummary& summary);
+// The counts of an undo's summary: "undid /7 of 2027-01-02 01:30: 212 users
+// restored, 3 fields left as the board changed them, 1 file put back, 4
+// notice files taken back".
+std::string undoCounts(const UndoSummary& summary);
+// "refused, nothing changed: REASON".
+std::string undoRefusedCounts(std::string_view reason);
+// "nothing to undo".
+std::string nothingToUndoCounts();
 
 // What an undo record says of a run stopped before its command's end (a
 // break): "daily stopped before its end".

@@ -591,7 +591,7 @@ UndoOutcome undoRun(Files& files, ChangeLog& log, const UndoRecord& record, cons
     }
     if (step.kind != KeptPlan::Kind::Nothing) ++summary.filesPutBack;
   }
-  appender.append(encodeUndoFinished(UndoFinished{stamp, undoSummaryLine(summary)}));
+  appender.append(encodeUndoFinished(UndoFinished{stamp, undoCounts(summary)}));
   return outcome;
 }
 

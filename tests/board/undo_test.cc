@@ -192,8 +192,8 @@ TEST_F(UndoTest, ADayUndoneLeavesEveryFileAsItWas) {
             "put back notice file 3.BBS as it was before the run\n"
             "put users.bak back as it was before the run\n"
             "put members.bak back as it was before the run\n");
-  EXPECT_EQ(undoSummaryLine(undone.outcome.summary),
-            "undo of daily at 2026-12-22 01:30: 1 user restored, 0 fields left as the board changed them, "
+  EXPECT_EQ(undoCounts(undone.outcome.summary),
+            "undid daily of 2026-12-22 01:30: 1 user restored, 0 fields left as the board changed them, "
             "3 files put back, 3 notice files taken back");
   // Undone, it is not undone again.
   EXPECT_EQ(undo(fake.files).outcome.refusal, "nothing to undo");
@@ -269,8 +269,8 @@ TEST_F(UndoTest, ALevelTheSysopChangedSinceIsLeftAndListed) {
             "put back user 1 Ann Lee: level 20\n"
             "left the level of user 2 Bob Ray at 40: the run set it to 15, and it was changed since\n"
             "put users.bak back as it was before the run\n");
-  EXPECT_EQ(undoSummaryLine(undone.outcome.summary),
-            "undo of /5 at 2026-12-22 01:30: 1 user restored, 1 field left as the board changed them, 1 file "
+  EXPECT_EQ(undoCounts(undone.outcome.summary),
+            "undid /5 of 2026-12-22 01:30: 1 user restored, 1 field left as the board changed them, 1 file "
             "put back");
 }
 
@@ -460,7 +460,7 @@ TEST_F(UndoTest, HistoryListsTheRecordsNewestFirst) {
             (std::vector<std::string>{
                 "     5  2026-12-22 01:30  /6     undone 2026-12-22 09:00",
                 "        cut short, no summary: the undo puts back what it had changed",
-                "        undo of /6 at 2026-12-22 01:30: 1 user restored, 0 fields left as the board changed "
+                "        undid /6 of 2026-12-22 01:30: 1 user restored, 0 fields left as the board changed "
                 "them, 1 file put back",
                 "     4  2026-12-22 01:30  /6     next to undo",
                 "        /6: 1 level change, 1 user changed",
