@@ -197,10 +197,11 @@ CountdownResult updateDaysLeft(RunContext& run, const MemberTable& table, Notice
     const uint8_t mark = roster.read(slot).deleteMark();
     if (mark != 1) marks.push_back(RosterChange{slot, mark, 1});
   }
+  // A notice file that cannot even be looked at ends the day here, before
+  // anything changes.
   std::vector<NoticeChange> plannedNotices;
   if (notices && !failure.held())
-    failure.attempt(
-        [&] { plannedNotices = planNoticeFiles(run.files, run.site.bbsDirectory, slots, run.templates); });
+    plannedNotices = planNoticeFiles(run.files, run.site.bbsDirectory, slots, run.templates);
   const bool daysGoOn = !failure.held();
   UndoJournal& journal = run.journal;
   journal.notices(plannedNotices);
