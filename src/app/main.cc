@@ -1,15 +1,18 @@
 // The program's entry: closed standard descriptors put on /dev/null, the
-// options that need no board, then the real platform, the terminal guard,
+// options that need no board, the switch from root to the owner of the
+// current directory, then the real platform, the terminal guard,
 // one run (or a dry run, whose report follows once the terminal is
 // restored), and the exit code (or, after SIGTERM or SIGHUP, the signal
 // re-raised).
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/undo_run.h"
+#include "platform/directory_owner.h"
 #include "platform/posix_terminal.h"
 #include "platform/real_platform.h"
 #include "platform/run_error.h"
@@ -32,12 +35,15 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Run:
       break;
   }
+  // Before anything is opened: a run root starts in a board user's
+  // directory works as that user.
+  RunUser user = becomeOwnerOfCurrentDirectory();
   installSignalHandlers();
   int exitCode;
   std::string report;
   {
     TerminalGuard guard;
-    RealPlatform real;
+    RealPlatform real(std::move(user));
     if (line.history) {
       exitCode = runHistory(real.platform(), report);
     } else if (line.undo) {

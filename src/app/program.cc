@@ -55,6 +55,8 @@ void runSteps(RunContext& run, std::span<const Command> commands, std::vector<st
               const Command*& running) {
   Console& console = run.console;
   const std::string& parameter = run.firstParameter;
+  const RunUser& user = run.platform.user;
+  if (user.error != 0) throw RunError(user.error, user.errorPlace);
 
   LocalTime started = run.clock.now();
   run.runDateText = dateText(started);
@@ -63,6 +65,7 @@ void runSteps(RunContext& run, std::span<const Command> commands, std::vector<st
   // Only a directory with a members.cfg gets a log; a run that gives up
   // waiting for the lock is logged too.
   run.log.start(started, parameter);
+  if (!user.switchedTo.empty()) run.log.write(switchedUserLine(user.switchedTo));
   if (!lockSiteConfig(console, *siteConfig)) run.log.warn(siteConfigUnlockedPhrase());
   // Under the lock: no other run writes the undo folder meanwhile.
   if (run.keepsUndoRecord) run.journal.start(started, parameter);
@@ -126,14 +129,21 @@ int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
     exitCode = end.exitCode();
     run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
   } catch (const RunError& error) {
-    run.log.write(runErrorLogLine(error.code(), error.place()));
-    // A command that changes files, ended by a failure, ends its log with
-    // what it had done.
-    if (running && running->failedCounts)
-      endCommand(run, Summary{failureCounts(error.code(), error.place(), running->failedCounts(run))},
-                 trailer, false);
-    run.console.showRunError(error.what());
-    exitCode = error.code();
+    if (error.code() == kInterrupted) {
+      // A file operation the break cut short: the run ends as at a console
+      // operation.
+      exitCode = 255;
+      run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
+    } else {
+      run.log.write(runErrorLogLine(error.code(), error.place()));
+      // A command that changes files, ended by a failure, ends its log with
+      // what it had done.
+      if (running && running->failedCounts)
+        endCommand(run, Summary{failureCounts(error.code(), error.place(), running->failedCounts(run))},
+                   trailer, false);
+      run.console.showRunError(error.what());
+      exitCode = error.code();
+    }
   } catch (const BreakRequested&) {
     exitCode = 255;
     run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
@@ -163,8 +173,8 @@ int runProgram(Platform& platform, const std::string& firstParameter, std::span<
 
 int runDryRun(Platform& platform, const std::string& firstParameter, std::string& report) {
   std::unique_ptr<Files> files = makeDryRunFiles(platform.files);
-  Platform dry{platform.console, platform.printer,       platform.speaker, platform.clock,
-               *files,           platform.standardError, nullptr,          platform.installedReadme};
+  Platform dry{platform.console,       platform.printer, platform.speaker,         platform.clock, *files,
+               platform.standardError, nullptr,          platform.installedReadme, platform.user};
   RunContext run(dry);
   run.firstParameter = firstParameter;
   run.keepsUndoRecord = false;

@@ -312,6 +312,10 @@ std::string noticesNotWrittenPhrase(const std::vector<LoggedUser>& users) {
   return phrase;
 }
 
+std::string switchedUserLine(std::string_view user) {
+  return "started by root, works as the owner of this directory, " + std::string(user);
+}
+
 std::string runErrorLogLine(int code, std::string_view place) {
   return "run-time error " + std::to_string(code) + " at " + std::string(place);
 }

@@ -67,7 +67,9 @@ PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
       result.rosterWasEmpty = true;
       return result;
     }
-    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Replace);
+    // The survivors become members.dat: they keep its owner and
+    // permissions, not those of the old backup whose name they pass under.
+    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, kRosterName);
     int64_t kept = 0;
     for (int64_t index = 0; !roster->atEnd(); ++index) {
       const MemberRecord& record = roster->read(index);
@@ -91,15 +93,15 @@ PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
 
 void replaceRoster(Files& files, std::span<const MemberRecord> records) {
   {
-    // Written aside and put in place whole, as a pack writes it: the
-    // members.bak it replaces is never written over, so that the undo
-    // record keeps it by a second name.
-    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, OpenMode::Replace);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(records.size() * kMemberRecordSize);
-    for (const MemberRecord& record : records)
-      bytes.insert(bytes.end(), record.bytes().begin(), record.bytes().end());
-    backup.append(bytes);
+    // Written aside, as in a pack: the new roster keeps members.dat's owner
+    // and permissions, and an old backup the run could not write in place
+    // does not stop it.
+    RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, kRosterName);
+    for (size_t index = 0; index < records.size(); ++index)
+      backup.write(static_cast<int64_t>(index), records[index].bytes());
+    // Also an empty roster: it must be on the disk before the exchange
+    // makes it members.dat.
+    backup.sync();
     backup.close();
   }
   swapRosterAndBackup(files);

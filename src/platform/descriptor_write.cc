@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/run_error.h"
+
 namespace vossik {
 
 int writeToDescriptor(int fd, const uint8_t* data, size_t size, off_t offset, size_t& done) noexcept {
@@ -11,7 +13,7 @@ int writeToDescriptor(int fd, const uint8_t* data, size_t size, off_t offset, si
   while (done < size) {
     ssize_t wrote = offset >= 0 ? pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done))
                                 : write(fd, data + done, size - done);
-    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && retryAfterInterrupt(errno)) continue;
     if (wrote < 0) return errno;
     if (wrote == 0) return ENOSPC;
     done += static_cast<size_t>(wrote);

@@ -76,12 +76,19 @@ DosPathResolver::DosPathResolver(std::string root) : root_(std::move(root)) {
 }
 
 std::string DosPathResolver::resolve(std::string_view name) {
+  struct stat directory;
+  return resolve(name, directory);
+}
+
+std::string DosPathResolver::resolve(std::string_view name, struct stat& directory) {
+  directory = {};
   DosPathParts parts = splitDosPath(name);
   std::string path = parts.absolute ? "/" : root_;
   // Once a component is missing, nothing below it can exist: the rest is
   // taken as written without asking the file system.
   bool searching = true;
-  for (const std::string& component : parts.components) {
+  for (size_t index = 0; index < parts.components.size(); ++index) {
+    const std::string& component = parts.components[index];
     std::string candidate = joinPath(path, component);
     if (!searching || component == "." || component == "..") {
       path = std::move(candidate);
@@ -89,6 +96,7 @@ std::string DosPathResolver::resolve(std::string_view name) {
     }
     struct stat info;
     if (lstat(candidate.c_str(), &info) == 0) {
+      if (index + 2 == parts.components.size()) directory = info;
       path = std::move(candidate);
       continue;
     }

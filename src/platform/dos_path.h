@@ -5,6 +5,7 @@
 // the name the program gives it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -49,6 +50,10 @@ class DosPathResolver {
   // The host path of `name`: each component as found on disk, or as written
   // when nothing matches.
   std::string resolve(std::string_view name);
+  // resolve(), also telling what lstat said of the directory holding the
+  // name when it looked at it on the way (a directory named below the root
+  // under the spelling it has on disk); else `directory` is zeroed.
+  std::string resolve(std::string_view name, struct stat& directory);
 
   // Before the program adds or removes an entry in the directory holding
   // `path`: forgets that directory's listing if it is already out of date.

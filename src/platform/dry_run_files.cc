@@ -1,8 +1,5 @@
 #include "platform/dry_run_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -149,16 +146,28 @@ class DryRunFiles : public Files {
     return named->second == nullptr;
   }
 
+  // The real name's status, except that a name the run made, renamed or
+  // removed is a file it may write, or missing.
+  int examine(std::string_view name, NameStatus& status) override {
+    if (int error = real_.examine(name, status)) return error;
+    auto named = names_.find(key(name));
+    if (named != names_.end()) {
+      status.kind = named->second ? NameKind::File : NameKind::Missing;
+      status.writable = named->second != nullptr;
+    }
+    return 0;
+  }
+
   int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
-    const std::string path = real_.hostPath(name);
     if (mode == OpenMode::Replace) return openReplacement(name, file);
     std::shared_ptr<Node> node;
     std::unique_ptr<File> realFile;
     auto named = names_.find(key(name));
-    if (named != names_.end()) {
+    const bool known = named != names_.end();
+    if (known) {
       node = named->second;
-      if (!node && mode != OpenMode::Create) return missingError(path);
+      if (!node && mode != OpenMode::Create) return missing(name);
     } else {
       // Opened for reading, the real file says what the real run would
       // meet: a missing file or directory, a directory, a file it may not
@@ -168,8 +177,12 @@ class DryRunFiles : public Files {
       if (error == 0) node = bind(name, Node::ofRealFile(name));
     }
     if (!node) {
-      // A new file: its directory must exist and take it.
-      if (int error = canCreateIn(path)) return error;
+      // A new file: its directory must exist and take it, and nothing may
+      // stand under the name (a link left dangling is never followed).
+      NameStatus status;
+      if (int error = real_.examine(name, status)) return error;
+      if (!known && status.kind != NameKind::Missing) return kAccessDenied;
+      if (status.directoryError != 0) return status.directoryError;
       node = bind(name, Node::made());
       file = std::make_unique<DryRunFile>(real_, node, nullptr, mode);
       return 0;
@@ -177,9 +190,13 @@ class DryRunFiles : public Files {
     if (!node->copied) {
       if (!realFile)
         if (int error = real_.open(node->realName, OpenMode::Read, realFile)) return error;
-      // Writing it must be allowed too.
-      if (mode != OpenMode::Read && access(real_.hostPath(node->realName).c_str(), W_OK) != 0)
-        return kAccessDenied;
+      // Writing it must be allowed too: a file, not a link, that the run
+      // may write.
+      if (mode != OpenMode::Read) {
+        NameStatus status;
+        if (int error = real_.examine(node->realName, status)) return error;
+        if (status.kind != NameKind::File || !status.writable) return kAccessDenied;
+      }
     }
     if (mode == OpenMode::Create) {
       node->bytes.clear();
@@ -189,11 +206,16 @@ class DryRunFiles : public Files {
     return 0;
   }
 
+  // The dry run keeps no owners: a replacement is a replacement.
+  int openReplacement(std::string_view name, std::string_view, std::unique_ptr<File>& file) override {
+    return openReplacement(name, file);
+  }
+
   int rename(std::string_view from, std::string_view to) override {
     std::shared_ptr<Node> node = find(from);
-    if (!node) return missingError(real_.hostPath(from));
+    if (!node) return missing(from);
     if (find(to)) return kAccessDenied;
-    if (int error = canCreateIn(real_.hostPath(to))) return error;
+    if (int error = creationError(to)) return error;
     bind(to, node);
     bind(from, nullptr);
     return 0;
@@ -202,17 +224,17 @@ class DryRunFiles : public Files {
   int exchange(std::string_view first, std::string_view second) override {
     std::shared_ptr<Node> one = find(first);
     std::shared_ptr<Node> other = find(second);
-    if (!one) return missingError(real_.hostPath(first));
-    if (!other) return missingError(real_.hostPath(second));
+    if (!one) return missing(first);
+    if (!other) return missing(second);
     bind(first, other);
     bind(second, one);
     return 0;
   }
 
   int syncDirectory(std::string_view name) override {
-    struct stat info;
-    const std::string directory = parentDirectory(real_.hostPath(name));
-    return stat(directory.c_str(), &info) == 0 ? 0 : kPathNotFound;
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    return status.directoryError == kPathNotFound ? kPathNotFound : 0;
   }
 
   // Nothing the dry run writes reaches a disk.
@@ -226,7 +248,7 @@ class DryRunFiles : public Files {
     identity = FileIdentity{};
     auto named = names_.find(key(name));
     if (named == names_.end()) return real_.identify(name, identity);
-    if (!named->second) return missingError(real_.hostPath(name));
+    if (!named->second) return missing(name);
     const Node& node = *named->second;
     if (!node.realName.empty()) return real_.identify(node.realName, identity);
     identity = FileIdentity{0, reinterpret_cast<uintptr_t>(&node)};
@@ -236,10 +258,11 @@ class DryRunFiles : public Files {
   // Only a directory that is there already: nothing the dry run does makes
   // one, so files inside a new one are not modelled.
   int makeDirectory(std::string_view name) override {
-    struct stat info;
-    const std::string path = real_.hostPath(name);
-    if (lstat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : kAccessDenied;
-    return canCreateIn(path);
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    if (status.kind == NameKind::Directory) return 0;
+    if (status.kind != NameKind::Missing) return kAccessDenied;
+    return status.directoryError;
   }
 
   int listDirectory(std::string_view name, std::vector<std::string>& entries) override {
@@ -257,15 +280,15 @@ class DryRunFiles : public Files {
 
   int link(std::string_view existing, std::string_view name) override {
     std::shared_ptr<Node> node = find(existing);
-    if (!node) return missingError(real_.hostPath(existing));
+    if (!node) return missing(existing);
     if (find(name)) return kAccessDenied;
-    if (int error = canCreateIn(real_.hostPath(name))) return error;
+    if (int error = creationError(name)) return error;
     bind(name, node);
     return 0;
   }
 
   int remove(std::string_view name) override {
-    if (!find(name)) return missingError(real_.hostPath(name));
+    if (!find(name)) return missing(name);
     bind(name, nullptr);
     return 0;
   }
@@ -292,27 +315,33 @@ class DryRunFiles : public Files {
     return bind(name, Node::ofRealFile(name));
   }
 
+  // The error of a name that is not there.
+  int missing(std::string_view name) {
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    return missingError(status);
+  }
+
+  // Why the run could not make a new entry of the name in its directory, or
+  // 0.
+  int creationError(std::string_view name) {
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    return status.directoryError;
+  }
+
   // A new version of the file under the name, which takes the name when it
   // is closed; one dropped before that leaves the old file as it was.
   int openReplacement(std::string_view name, std::unique_ptr<File>& file) {
-    const std::string path = real_.hostPath(name);
-    struct stat info;
+    file.reset();
     const std::string named = key(name);
-    const bool directory =
-        names_.find(named) == names_.end() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    if (directory) return kAccessDenied;
-    if (int error = canCreateIn(path)) return error;
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    if (names_.find(named) == names_.end() && status.kind == NameKind::Directory) return kAccessDenied;
+    if (status.directoryError != 0) return status.directoryError;
     std::shared_ptr<Node> node = Node::made();
     file = std::make_unique<DryRunFile>(real_, node, nullptr, OpenMode::Replace,
                                         [this, spelled = std::string(name), node] { bind(spelled, node); });
-    return 0;
-  }
-
-  static int canCreateIn(const std::string& hostPath) {
-    struct stat info;
-    const std::string directory = parentDirectory(hostPath);
-    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
-    if (access(directory.c_str(), W_OK) != 0) return kAccessDenied;
     return 0;
   }
 

@@ -9,46 +9,73 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "platform/descriptor_write.h"
+#include "platform/directory_handles.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
 
 namespace vossik {
 
-int missingError(const std::string& path) {
+int missingError(const NameStatus& status) {
+  return status.directoryError == kPathNotFound ? kPathNotFound : kFileNotFound;
+}
+
+namespace {
+
+// The error of a host path that is not there: file not found when its
+// directory exists, path not found when a directory on the way is missing or
+// is a file.
+int missingPathError(const std::string& path) {
   struct stat info;
   if (stat(parentDirectory(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kFileNotFound;
   return kPathNotFound;
 }
 
-namespace {
-
 int errorFor(int err, const std::string& path, bool writing) {
-  if (err == ENOENT) return missingError(path);
+  if (err == ENOENT) return missingPathError(path);
   return dosErrorFromErrno(err, writing);
 }
 
-bool entryExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+// A directory that could not be opened (DirectoryHandles::open).
+int directoryError(int err) {
+  if (err == ENOENT || err == ENOTDIR) return kPathNotFound;
+  return dosErrorFromErrno(err, false);
+}
+
+// The name of `path` in its directory.
+std::string entryName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.empty() ? "." : name;
+}
+
+// A C string cuts a name at a NUL, which would make it another name.
+bool holdsNul(std::string_view name) {
+  return name.find('\0') != std::string_view::npos;
 }
 
 // A rename that failed: a missing name is file or path not found, by
 // whether its directory exists; an existing target is access denied, as on
 // DOS.
 int renameError(int err, const std::string& source, const std::string& target) {
-  if (err == ENOENT) return missingError(entryExists(source) ? target : source);
+  if (err == ENOENT) {
+    struct stat info;
+    return missingPathError(lstat(source.c_str(), &info) == 0 ? target : source);
+  }
   if (err == EEXIST || err == ENOTEMPTY || err == EXDEV) return kAccessDenied;
   return dosErrorFromErrno(err, true);
 }
 
-// A replacement's two names: where it is written, and the file it replaces.
+// A replacement's two names in their directory: where it is written, and
+// the name it takes; with their host paths, for the resolver.
 struct Replacement {
   DosPathResolver& resolver;
+  int directory;  // kept open by the files' DirectoryHandles
+  std::string temporaryName;
+  std::string targetName;
   std::string temporary;
   std::string target;
 };
@@ -58,7 +85,7 @@ constexpr const char* kReplacementSuffix = ".tmp";
 
 int syncDescriptor(int fd) {
   while (fsync(fd) != 0) {
-    if (errno == EINTR) continue;
+    if (retryAfterInterrupt(errno)) continue;
     // A device or pipe has no stable storage to flush to.
     if (errno == EINVAL || errno == EROFS) return 0;
     return dosErrorFromErrno(errno, true);
@@ -66,24 +93,23 @@ int syncDescriptor(int fd) {
   return 0;
 }
 
-// Opens the directory holding `path` for reading, or returns -1 with errno
-// set.
-int openDirectoryOf(const std::string& path) {
-  std::string directory = parentDirectory(path);
+int openAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+    fd = ::openat(directory, name.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && retryAfterInterrupt(errno));
   return fd;
 }
 
-int directoryOpenError() {
-  return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
+// Opens the directory of descriptor `directory` (an O_PATH one) for
+// reading, so that it can be flushed; -1 with errno set.
+int openToFlush(int directory) {
+  return openAt(directory, ".", O_RDONLY | O_DIRECTORY);
 }
 
-int syncDirectoryOf(const std::string& path) {
-  int fd = openDirectoryOf(path);
-  if (fd < 0) return directoryOpenError();
+int syncDirectoryDescriptor(int directory) {
+  int fd = openToFlush(directory);
+  if (fd < 0) return directoryError(errno);
   int error = syncDescriptor(fd);
   ::close(fd);
   return error;
@@ -96,11 +122,19 @@ bool readFully(int fd, uint64_t offset, std::span<uint8_t> buffer, size_t& got) 
   while (got < buffer.size()) {
     ssize_t n = pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(offset + got));
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (retryAfterInterrupt(errno)) continue;
       return false;
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Cuts the file, surviving interruptions; false with errno set.
+bool truncateDescriptor(int fd, off_t bytes) {
+  while (ftruncate(fd, bytes) != 0) {
+    if (!retryAfterInterrupt(errno)) return false;
   }
   return true;
 }
@@ -159,10 +193,8 @@ class PosixFile : public File {
     const int failure = writeToDescriptor(fd_, bytes.data(), bytes.size(), -1, done);
     if (failure == 0) return 0;
     struct stat info;
-    if (done > 0 && fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) >= done) {
-      while (ftruncate(fd_, info.st_size - static_cast<off_t>(done)) != 0 && errno == EINTR) {
-      }
-    }
+    if (done > 0 && fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) >= done)
+      truncateDescriptor(fd_, info.st_size - static_cast<off_t>(done));
     return dosErrorFromErrno(failure, true);
   }
 
@@ -192,10 +224,7 @@ class PosixFile : public File {
   int truncate(uint64_t bytes) override {
     if (fd_ < 0) return kFileNotOpen;
     if (mode_ == OpenMode::Read) return kAccessDenied;
-    while (ftruncate(fd_, static_cast<off_t>(bytes)) != 0) {
-      if (errno == EINTR) continue;
-      return dosErrorFromErrno(errno, true);
-    }
+    if (!truncateDescriptor(fd_, static_cast<off_t>(bytes))) return dosErrorFromErrno(errno, true);
     dirty_ = true;
     return 0;
   }
@@ -211,7 +240,7 @@ class PosixFile : public File {
     acquired = false;
     if (fd_ < 0) return kFileNotOpen;
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
+      if (retryAfterInterrupt(errno)) continue;
       if (errno == EWOULDBLOCK) return 0;
       // NFS without a lock manager, and some network and FUSE file systems.
       if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return kLockUnsupported;
@@ -246,14 +275,11 @@ class PosixFile : public File {
     size_t restore = std::min(done, covered.size());
     for (size_t put = 0; put < restore;) {
       ssize_t n = pwrite(fd_, covered.data() + put, restore - put, static_cast<off_t>(start + put));
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && retryAfterInterrupt(errno)) continue;
       if (n <= 0) break;
       put += static_cast<size_t>(n);
     }
-    if (start + done > oldSize) {
-      while (ftruncate(fd_, static_cast<off_t>(oldSize)) != 0 && errno == EINTR) {
-      }
-    }
+    if (start + done > oldSize) truncateDescriptor(fd_, static_cast<off_t>(oldSize));
   }
 
   // Renames the flushed replacement over its target and flushes the
@@ -261,22 +287,24 @@ class PosixFile : public File {
   int putInPlace() {
     Replacement& r = *replacement_;
     r.resolver.beginChange(r.target);
+    // The new version takes the name itself: whatever stood there, a link
+    // included, is replaced, never what it pointed to.
     int result;
     do {
-      result = ::rename(r.temporary.c_str(), r.target.c_str());
-    } while (result != 0 && errno == EINTR);
+      result = ::renameat(r.directory, r.temporaryName.c_str(), r.directory, r.targetName.c_str());
+    } while (result != 0 && retryAfterInterrupt(errno));
     if (result != 0) return renameError(errno, r.temporary, r.target);
     r.resolver.noteRemoved(r.temporary);
     r.resolver.noteAdded(r.target);
-    std::string target = std::move(r.target);
+    const int directory = r.directory;
     replacement_.reset();
-    return syncDirectoryOf(target);
+    return syncDirectoryDescriptor(directory);
   }
 
   void removeTemporary() {
     Replacement& r = *replacement_;
     r.resolver.beginChange(r.temporary);
-    if (::unlink(r.temporary.c_str()) == 0) r.resolver.noteRemoved(r.temporary);
+    if (::unlinkat(r.directory, r.temporaryName.c_str(), 0) == 0) r.resolver.noteRemoved(r.temporary);
     replacement_.reset();
   }
 
@@ -296,6 +324,38 @@ void takeOwner(int fd, const struct stat& model, bool runningAsRoot) {
   if (fchown(fd, owner, model.st_gid) != 0) return;
 }
 
+// Where the system refuses (a file system without permissions), the file
+// keeps those it was made with.
+void keepPermissions(int fd, const struct stat& model) {
+  if (fchmod(fd, model.st_mode & 07777) != 0) return;
+}
+
+void giveDirectoryOwner(int fd, int directory) {
+  struct stat info;
+  if (fstat(directory, &info) == 0) takeOwner(fd, info, true);
+}
+
+// A failed open of the file's own name. With O_NOFOLLOW, ELOOP says the name
+// is a link; ENXIO and ENODEV come from a FIFO nobody reads, a socket or a
+// device without a driver: none of them is a file the run may use.
+int openError(int err, const std::string& path, bool writing) {
+  if (err == ELOOP || err == ENXIO || err == ENODEV) return kAccessDenied;
+  return errorFor(err, path, writing);
+}
+
+// The status flags an open file keeps once it is known to be a regular file:
+// O_NONBLOCK only kept a FIFO from blocking the open.
+int settledFlags(OpenMode mode) {
+  return mode == OpenMode::Append ? O_APPEND : 0;
+}
+
+// A name found in its directory: the directory's descriptor and the name
+// inside it.
+struct Place {
+  int directory = -1;
+  std::string name;
+};
+
 class PosixFiles : public Files {
  public:
   explicit PosixFiles(std::string root) : resolver_(std::move(root)), runningAsRoot_(geteuid() == 0) {}
@@ -306,6 +366,7 @@ class PosixFiles : public Files {
   PosixFiles& operator=(const PosixFiles&) = delete;
 
   bool fileMissing(std::string_view name) override {
+    if (holdsNul(name)) return true;
     std::string path = resolver_.resolve(name);
     struct stat info;
     if (stat(path.c_str(), &info) == 0) return false;
@@ -313,67 +374,136 @@ class PosixFiles : public Files {
     return error == kFileNotFound || error == kPathNotFound || error == kAccessDenied;
   }
 
+  int examine(std::string_view name, NameStatus& status) override {
+    status = NameStatus{};
+    if (holdsNul(name)) return kPathNotFound;
+    struct stat seen;
+    const std::string path = resolver_.resolve(name, seen);
+    Place place;
+    place.directory = directories_.open(parentDirectory(path), seen);
+    if (place.directory < 0) {
+      // A link the run does not follow bars the way; anything else on the
+      // way makes the directory missing.
+      status.directoryError = errno == EPERM ? kAccessDenied : kPathNotFound;
+      return 0;
+    }
+    place.name = entryName(path);
+    if (faccessat(place.directory, ".", W_OK, AT_EACCESS) != 0) status.directoryError = kAccessDenied;
+    struct stat info;
+    if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return 0;
+      return errorFor(errno, path, false);
+    }
+    if (S_ISREG(info.st_mode)) {
+      status.kind = NameKind::File;
+      status.writable = faccessat(place.directory, place.name.c_str(), W_OK, AT_EACCESS) == 0;
+    } else if (S_ISDIR(info.st_mode)) {
+      status.kind = NameKind::Directory;
+    } else if (S_ISLNK(info.st_mode)) {
+      status.kind = NameKind::Link;
+    } else {
+      status.kind = NameKind::Other;
+    }
+    return 0;
+  }
+
   int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
-    std::string path = resolver_.resolve(name);
-    int flags = O_CLOEXEC;
+    if (holdsNul(name)) return kPathNotFound;
+    struct stat seen;
+    std::string path = resolver_.resolve(name, seen);
+    if (mode == OpenMode::Replace) return openReplacement(path, path, seen, file);
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
       case OpenMode::Read:
         flags |= O_RDONLY;
         break;
       case OpenMode::Update:
-        flags |= O_RDWR;
-        break;
       case OpenMode::Create:
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        flags |= O_RDWR;
         break;
       case OpenMode::Append:
         flags |= O_WRONLY | O_APPEND;
         break;
       case OpenMode::Replace:
-        return openReplacement(path, file);
+        break;
     }
-    bool creating = mode == OpenMode::Create;
-    if (creating) resolver_.beginChange(path);
-    // Run as root, a file that is new gets its directory's owner; one that
-    // exists keeps its own, as it is truncated in place.
-    const bool owning = creating && runningAsRoot_;
-    int fd = owning ? openRetrying(path, flags | O_EXCL) : -1;
-    if (owning && fd >= 0) {
-      giveDirectoryOwner(fd, path);
-    } else if (!owning || errno == EEXIST) {
-      fd = openRetrying(path, flags);
+    const bool writing = mode != OpenMode::Read;
+    Place place;
+    if (int error = locate(path, place, seen)) return error;
+    int fd = -1;
+    // A new file is made only where no entry of the name stands, and
+    // anything that does (a file, or a link left dangling) is opened as
+    // below: a link then is access denied, never followed to make a file
+    // elsewhere.
+    bool made = false;
+    if (mode == OpenMode::Create) {
+      resolver_.beginChange(path);
+      fd = openAt(place.directory, place.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+      made = fd >= 0;
+      if (!made && errno != EEXIST) return errorFor(errno, path, true);
+      if (made) resolver_.noteAdded(path);
     }
-    if (fd < 0) return errorFor(errno, path, mode != OpenMode::Read);
-    if (creating) resolver_.noteAdded(path);
-    // A directory opens for reading on Linux; on DOS it is access denied.
+    if (!made) fd = openAt(place.directory, place.name, flags);
+    if (fd < 0 && errno == ELOOP && !writing)
+      fd = directories_.openThroughLink(place.directory, place.name, flags);
+    if (fd < 0) return openError(errno, path, writing);
+    // A directory opens for reading on Linux; on DOS it is access denied,
+    // and so is anything else that is not a file.
     struct stat info;
     if (fstat(fd, &info) != 0) {
       int error = dosErrorFromErrno(errno, false);
       ::close(fd);
       return error;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
       ::close(fd);
       return kAccessDenied;
     }
-    if (mode != OpenMode::Read) noteFileSystem(info.st_dev, path);
+    if (!made && fcntl(fd, F_SETFL, settledFlags(mode)) != 0) {
+      int error = dosErrorFromErrno(errno, writing);
+      ::close(fd);
+      return error;
+    }
+    if (mode == OpenMode::Create && !made && !truncateDescriptor(fd, 0)) {
+      int error = dosErrorFromErrno(errno, true);
+      ::close(fd);
+      return error;
+    }
+    // Run as root, a file that is new gets its directory's owner; one that
+    // exists keeps its own, as it is truncated in place.
+    if (made && runningAsRoot_) giveDirectoryOwner(fd, place.directory);
+    if (writing) noteFileSystem(info.st_dev, place.directory);
     file = std::make_unique<PosixFile>(fd, mode);
     return 0;
   }
 
+  int openReplacement(std::string_view name, std::string_view model, std::unique_ptr<File>& file) override {
+    file.reset();
+    if (holdsNul(name) || holdsNul(model)) return kPathNotFound;
+    struct stat seen;
+    const std::string path = resolver_.resolve(name, seen);
+    return openReplacement(path, resolver_.resolve(model), seen, file);
+  }
+
   int rename(std::string_view from, std::string_view to) override {
+    if (holdsNul(from) || holdsNul(to)) return kPathNotFound;
     std::string source = resolver_.resolve(from);
     std::string target = resolver_.resolve(to);
+    Place one, other;
+    if (int error = locate(source, one)) return error;
+    if (int error = locate(target, other)) return error;
     resolver_.beginChange(source);
     resolver_.beginChange(target);
-    int result = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    int result =
+        renameat2(one.directory, one.name.c_str(), other.directory, other.name.c_str(), RENAME_NOREPLACE);
     if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
       // The file system cannot refuse an existing target by itself: look
       // first. Another process could slip in between; nothing else renames
       // the program's files.
-      if (entryExists(target)) return kAccessDenied;
-      result = ::rename(source.c_str(), target.c_str());
+      struct stat info;
+      if (fstatat(other.directory, other.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return kAccessDenied;
+      result = ::renameat(one.directory, one.name.c_str(), other.directory, other.name.c_str());
     }
     if (result != 0) return renameError(errno, source, target);
     resolver_.noteRemoved(source);
@@ -382,11 +512,15 @@ class PosixFiles : public Files {
   }
 
   int exchange(std::string_view first, std::string_view second) override {
+    if (holdsNul(first) || holdsNul(second)) return kPathNotFound;
     std::string one = resolver_.resolve(first);
     std::string other = resolver_.resolve(second);
+    Place a, b;
+    if (int error = locate(one, a)) return error;
+    if (int error = locate(other, b)) return error;
     resolver_.beginChange(one);
     resolver_.beginChange(other);
-    if (renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0) {
+    if (renameat2(a.directory, a.name.c_str(), b.directory, b.name.c_str(), RENAME_EXCHANGE) != 0) {
       if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return kExchangeUnsupported;
       return renameError(errno, one, other);
     }
@@ -396,22 +530,29 @@ class PosixFiles : public Files {
     return 0;
   }
 
-  int syncDirectory(std::string_view name) override { return syncDirectoryOf(resolver_.resolve(name)); }
+  int syncDirectory(std::string_view name) override {
+    if (holdsNul(name)) return kPathNotFound;
+    Place place;
+    if (int error = locate(resolver_.resolve(name), place)) return error;
+    return syncDirectoryDescriptor(place.directory);
+  }
 
   int syncFileSystem(std::string_view name) override {
-    const std::string path = resolver_.resolve(name);
+    if (holdsNul(name)) return kPathNotFound;
+    Place place;
+    if (int error = locate(resolver_.resolve(name), place)) return error;
     struct stat directory;
-    if (stat(parentDirectory(path).c_str(), &directory) != 0) return directoryOpenError();
+    if (fstat(place.directory, &directory) != 0) return directoryError(errno);
     auto known = fileSystems_.find(directory.st_dev);
-    int fd = known != fileSystems_.end() ? known->second : openDirectoryOf(path);
-    if (fd < 0) return directoryOpenError();
+    int fd = known != fileSystems_.end() ? known->second : openToFlush(place.directory);
+    if (fd < 0) return directoryError(errno);
     // syncfs reports the write-back failures of the file system since its
     // descriptor was opened: the one kept from before the run's first write
     // there hears of every file the run wrote, also of one the system wrote
     // back, and failed to, before the flush.
     int error = 0;
     while (syncfs(fd) != 0) {
-      if (errno == EINTR) continue;
+      if (retryAfterInterrupt(errno)) continue;
       error = dosErrorFromErrno(errno, true);
       break;
     }
@@ -423,6 +564,7 @@ class PosixFiles : public Files {
 
   int identify(std::string_view name, FileIdentity& identity) override {
     identity = FileIdentity{};
+    if (holdsNul(name)) return kPathNotFound;
     const std::string path = resolver_.resolve(name);
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return errorFor(errno, path, false);
@@ -431,24 +573,27 @@ class PosixFiles : public Files {
   }
 
   int makeDirectory(std::string_view name) override {
+    if (holdsNul(name)) return kPathNotFound;
     const std::string path = resolver_.resolve(name);
+    Place place;
+    if (int error = locate(path, place)) return error;
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : kAccessDenied;
+    if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+      return S_ISDIR(info.st_mode) ? 0 : kAccessDenied;
     resolver_.beginChange(path);
-    if (mkdir(path.c_str(), 0755) != 0) {
-      if (errno == EEXIST && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+    if (mkdirat(place.directory, place.name.c_str(), 0755) != 0) {
+      if (errno == EEXIST && fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISDIR(info.st_mode))
+        return 0;
       return errorFor(errno, path, true);
     }
     resolver_.noteAdded(path);
     if (runningAsRoot_) {
       // Like a file, a directory made by a root run belongs to the owner of
       // the directory it is made in.
-      int fd;
-      do {
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      } while (fd < 0 && errno == EINTR);
+      const int fd = openAt(place.directory, place.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
       if (fd >= 0) {
-        giveDirectoryOwner(fd, path);
+        giveDirectoryOwner(fd, place.directory);
         ::close(fd);
       }
     }
@@ -457,9 +602,17 @@ class PosixFiles : public Files {
 
   int listDirectory(std::string_view name, std::vector<std::string>& entries) override {
     entries.clear();
-    const std::string path = resolver_.resolve(name);
-    DIR* directory = opendir(path.c_str());
-    if (directory == nullptr) return errno == ENOENT ? kPathNotFound : dosErrorFromErrno(errno, false);
+    if (holdsNul(name)) return kPathNotFound;
+    Place place;
+    if (int error = locate(resolver_.resolve(name), place)) return error;
+    const int fd = openAt(place.directory, place.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) return directoryError(errno);
+    DIR* directory = fdopendir(fd);
+    if (directory == nullptr) {
+      const int error = directoryError(errno);
+      ::close(fd);
+      return error;
+    }
     errno = 0;
     while (const dirent* entry = readdir(directory)) {
       const std::string entryName = entry->d_name;
@@ -471,98 +624,112 @@ class PosixFiles : public Files {
   }
 
   int link(std::string_view existing, std::string_view name) override {
+    if (holdsNul(existing) || holdsNul(name)) return kPathNotFound;
     const std::string source = resolver_.resolve(existing);
     const std::string target = resolver_.resolve(name);
+    Place from, to;
+    if (int error = locate(source, from)) return error;
+    if (int error = locate(target, to)) return error;
     resolver_.beginChange(target);
-    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) != 0) {
+    // The name itself, never what a link of that name points to.
+    if (linkat(from.directory, from.name.c_str(), to.directory, to.name.c_str(), 0) != 0) {
       // FAT has no second names; EPERM is also what a system that guards
       // links to other users' files answers.
       if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP || errno == ENOSYS)
         return kLinkUnsupported;
       if (errno == EEXIST) return kAccessDenied;
-      return errorFor(errno, entryExists(source) ? target : source, true);
+      struct stat info;
+      return errorFor(
+          errno,
+          fstatat(from.directory, from.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? target : source,
+          true);
     }
     resolver_.noteAdded(target);
     return 0;
   }
 
   int remove(std::string_view name) override {
+    if (holdsNul(name)) return kPathNotFound;
     const std::string path = resolver_.resolve(name);
+    Place place;
+    if (int error = locate(path, place)) return error;
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kAccessDenied;
+    if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(info.st_mode))
+      return kAccessDenied;
     resolver_.beginChange(path);
-    if (unlink(path.c_str()) != 0) return errorFor(errno, path, true);
+    if (unlinkat(place.directory, place.name.c_str(), 0) != 0) return errorFor(errno, path, true);
     resolver_.noteRemoved(path);
     return 0;
   }
 
  private:
-  static int openRetrying(const std::string& path, int flags) {
-    int fd;
-    do {
-      fd = ::open(path.c_str(), flags, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  }
-
-  static void giveDirectoryOwner(int fd, const std::string& path) {
-    struct stat directory;
-    if (stat(parentDirectory(path).c_str(), &directory) == 0) takeOwner(fd, directory, true);
+  // Finds the directory of the host path `path`, opened once for the run,
+  // and the name in it; 0 or the DOS error of a directory on the way that is
+  // missing (path not found) or barred (access denied), with errno kept.
+  int locate(const std::string& path, Place& place, const struct stat& seen = {}) {
+    place.directory = directories_.open(parentDirectory(path), seen);
+    if (place.directory < 0) return directoryError(errno);
+    place.name = entryName(path);
+    return 0;
   }
 
   // Keeps a descriptor of the file system `device` the first time a file
   // there is opened to be written, for syncFileSystem. Where the directory
   // cannot be opened, syncFileSystem opens it when it is called.
-  void noteFileSystem(dev_t device, const std::string& path) {
+  void noteFileSystem(dev_t device, int directory) {
     if (fileSystems_.count(device) != 0) return;
-    int fd = openDirectoryOf(path);
+    int fd = openToFlush(directory);
     if (fd >= 0) fileSystems_.emplace(device, fd);
   }
 
-  // Where the system refuses (a file system without permissions), the file
-  // keeps those it was made with.
-  static void keepPermissions(int fd, const struct stat& model) {
-    if (fchmod(fd, model.st_mode & 07777) != 0) return;
-  }
-
-  // A new version of `path` under a temporary name in its directory. A link
-  // is followed, so that the file it names is replaced rather than the link.
-  int openReplacement(const std::string& path, std::unique_ptr<File>& file) {
-    std::string target = path;
-    struct stat link;
-    if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      if (char* real = realpath(target.c_str(), nullptr)) {
-        target = real;
-        free(real);
-      }
-    }
+  // A new version of `path` under a temporary name in its directory, with
+  // the owner and permissions of `model`.
+  int openReplacement(const std::string& path, const std::string& model, const struct stat& seen,
+                      std::unique_ptr<File>& file) {
+    Place place;
+    if (int error = locate(path, place, seen)) return error;
     struct stat old;
-    bool replacing = stat(target.c_str(), &old) == 0;
-    if (!replacing && errno != ENOENT) return errorFor(errno, target, true);
-    if (replacing && S_ISDIR(old.st_mode)) return kAccessDenied;
+    bool found = fstatat(place.directory, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && errno != ENOENT) return errorFor(errno, path, true);
+    if (found && S_ISDIR(old.st_mode)) return kAccessDenied;
+    if (model != path) {
+      Place modelPlace;
+      found = locate(model, modelPlace) == 0 &&
+              fstatat(modelPlace.directory, modelPlace.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    // Only a regular file hands on its owner and permissions: a link stands
+    // for nothing of the new file's.
+    const bool modelled = found && S_ISREG(old.st_mode);
 
     auto replacement =
-        std::make_unique<Replacement>(Replacement{resolver_, target + kReplacementSuffix, target});
+        std::make_unique<Replacement>(Replacement{resolver_, place.directory, place.name + kReplacementSuffix,
+                                                  place.name, path + kReplacementSuffix, path});
     const std::string& temporary = replacement->temporary;
     resolver_.beginChange(temporary);
-    // A replacement left by a run that was killed is not worth keeping.
-    if (::unlink(temporary.c_str()) == 0) resolver_.noteRemoved(temporary);
-    int fd = openRetrying(temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
-    if (fd < 0) return errorFor(errno, target, true);
+    // A replacement left by a run that was killed is not worth keeping; nor
+    // is anything else of that name, a link included, which the new file
+    // never goes through.
+    if (::unlinkat(place.directory, replacement->temporaryName.c_str(), 0) == 0)
+      resolver_.noteRemoved(temporary);
+    int fd =
+        openAt(place.directory, replacement->temporaryName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    if (fd < 0) return errorFor(errno, path, true);
     resolver_.noteAdded(temporary);
-    if (replacing) {
+    if (modelled) {
       // The new version keeps the old one's owner and permissions, as a
       // file rewritten in place would.
       takeOwner(fd, old, runningAsRoot_);
       keepPermissions(fd, old);
     } else if (runningAsRoot_) {
-      giveDirectoryOwner(fd, target);
+      giveDirectoryOwner(fd, place.directory);
     }
     file = std::make_unique<PosixFile>(fd, OpenMode::Replace, std::move(replacement));
     return 0;
   }
 
   DosPathResolver resolver_;
+  DirectoryHandles directories_;
   bool runningAsRoot_;
   std::map<dev_t, int> fileSystems_;  // a directory descriptor per file system written
 };

@@ -33,6 +33,10 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Only regular files are opened: a directory, a FIFO or a device of the name
+// is access denied. A name opened to be written is never followed through a
+// symbolic link (access denied); one opened to be read is, when root or the
+// run's own user made the link (see DirectoryHandles).
 enum class OpenMode {
   Read,    // an existing file, for reading only
   Update,  // an existing file, for reading and writing, never truncated
@@ -43,8 +47,30 @@ enum class OpenMode {
   // whole (over the old file, or as a new one), then flushes the directory;
   // a replacement dropped before close(), or whose close() fails, is
   // removed and the old file stays as it was. It keeps the old file's
-  // permissions.
+  // owner and permissions. Whatever else stands under the name (a link, a
+  // FIFO) is replaced as a name, and what it pointed to is left alone; only
+  // a directory cannot be replaced.
   Replace,
+};
+
+// What a name is, found without opening it.
+enum class NameKind {
+  Missing,    // nothing of that name
+  File,       // a regular file
+  Directory,  // a directory
+  Link,       // a symbolic link, never written through
+  Other,      // a FIFO, a device or a socket, never opened
+};
+
+struct NameStatus {
+  NameKind kind = NameKind::Missing;
+  // A File that the run may open to write.
+  bool writable = false;
+  // Whether the run may add names to the name's directory and remove them:
+  // 0; path not found when the directory is missing or not one; access
+  // denied when the run may not write it, or may not reach it (a link it
+  // does not follow).
+  int directoryError = 0;
 };
 
 // An open file. Every call returns 0 or a DOS error number.
@@ -86,7 +112,17 @@ class Files {
   // True when the file is not found, a directory on the way is missing, or
   // access is denied. A directory of that name counts as present.
   virtual bool fileMissing(std::string_view name) = 0;
+  // What `name` is and what the run may do with it, for a caller that
+  // answers without opening files (the dry run). Returns 0, or a DOS error
+  // when the name cannot be looked up.
+  virtual int examine(std::string_view name, NameStatus& status) = 0;
   virtual int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // OpenMode::Replace for a new version of `model` that is written under
+  // `name` and takes the place of `model` later, by an exchange of names:
+  // it gets the owner and permissions of `model` (as a new file when
+  // `model` is missing or not a regular file) rather than those of the
+  // file it replaces under `name`.
+  virtual int openReplacement(std::string_view name, std::string_view model, std::unique_ptr<File>& file) = 0;
   // Renames `from` to `to`; fails with access denied when `to` exists, as
   // DOS does, rather than replacing it.
   virtual int rename(std::string_view from, std::string_view to) = 0;
@@ -118,10 +154,10 @@ class Files {
   virtual int remove(std::string_view name) = 0;
 };
 
-// The error of a host path that is not there: file not found when its
-// directory exists, path not found when a directory on the way is missing or
-// is a file.
-int missingError(const std::string& hostPath);
+// The error of a name that is not there, from what examine() found: file
+// not found when its directory exists, path not found when a directory on
+// the way is missing or is a file.
+int missingError(const NameStatus& status);
 
 // The real file system. Relative names are taken from `root` (the current
 // directory for the program, a temporary directory in tests). Run as root,
@@ -131,7 +167,10 @@ int missingError(const std::string& hostPath);
 // searched for a name in another letter case is listed once and the listing
 // reused while the directory's time and size stay the same; on a file system
 // with a coarse clock, an entry another process adds in the same clock tick
-// as the listing may go unseen under a spelling of another case.
+// as the listing may go unseen under a spelling of another case. Each
+// directory a file is opened in is opened once, on the first file there, and
+// kept for the run (DirectoryHandles): a directory moved or replaced during
+// the run is not seen. A name holding a NUL is path not found.
 std::unique_ptr<Files> makePosixFiles(std::string root);
 
 }  // namespace vossik

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directory_owner.h"
+
 namespace vossik {
 
 class Console;
@@ -28,6 +30,9 @@ struct Platform {
   // The sysop's guide installed with the program, shown by "/?" where
   // Vossik's directory has none; empty when there is none.
   std::string installedReadme;
+  // Whom the run works as, when root started it in another user's
+  // directory, or why it could not switch.
+  RunUser user{};
 };
 
 }  // namespace vossik

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/descriptor.h"
 #include "platform/descriptor_write.h"
 #include "platform/run_error.h"
 
@@ -24,26 +25,6 @@ int writeAll(int fd, std::string_view bytes) {
   return writeToDescriptor(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), -1, done);
 }
 
-// Closes a descriptor on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now; the errno of a failure, or 0. EINTR still closed the file.
-  int reset() {
-    if (fd_ < 0) return 0;
-    int result = close(fd_);
-    fd_ = -1;
-    return result != 0 && errno != EINTR ? errno : 0;
-  }
-
- private:
-  int fd_;
-};
-
 class DevicePrinter : public Printer {
  public:
   explicit DevicePrinter(std::string device) : device_(std::move(device)), place_("print on " + device_) {}
@@ -52,12 +33,16 @@ class DevicePrinter : public Printer {
     int fd;
     do {
       fd = open(device_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && retryAfterInterrupt(errno));
+    // A printer that does not take the job (a device nobody reads) leaves
+    // the open or the write waiting; a break ends the run there.
+    if (fd < 0 && errno == EINTR) checkBreak();
     if (fd < 0) throw RunError(dosErrorFromErrno(errno, true), place_);
     Descriptor file(fd);
     int error = writeAll(file.get(), bytes);
-    int closeError = file.reset();
+    int closeError = file.close();
     if (error == 0) error = closeError;
+    if (error == EINTR) checkBreak();
     if (error != 0) throw RunError(dosErrorFromErrno(error, true), place_);
   }
 
@@ -115,14 +100,15 @@ class SpoolerPrinter : public Printer {
     if (readEnd.get() < 0 || writeEnd.get() < 0) spoolerFailed();
 
     pid_t child = spawnSpooler(readEnd.get());
-    readEnd.reset();
+    readEnd.close();
     int error = child > 0 ? writeToPipe(writeEnd.get(), bytes) : 0;
-    writeEnd.reset();  // the end of the job for lp
+    writeEnd.close();  // the end of the job for lp
     if (child <= 0) spoolerFailed();
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
       if (errno != EINTR) spoolerFailed();
     }
+    if (error == EINTR) checkBreak();
     if (error != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) spoolerFailed();
   }
 

@@ -96,6 +96,8 @@ std::string printerDevice() {
 }  // namespace
 
 struct RealPlatform::Parts {
+  explicit Parts(RunUser runUser) : user(std::move(runUser)) {}
+  RunUser user;
   ScreenOutput output = standardScreenOutput();
   std::unique_ptr<ScreenSink> sink = makeSink(output);
   std::unique_ptr<Clock> clock = makeSystemClock();
@@ -106,11 +108,11 @@ struct RealPlatform::Parts {
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
   std::unique_ptr<Files> files = makePosixFiles(".");
   Platform platform{
-      console,          *printer, *speaker, *clock, *files, toStandardError, afterTranscript(output),
-      installedReadme()};
+      console,           *printer, *speaker, *clock, *files, toStandardError, afterTranscript(output),
+      installedReadme(), user};
 };
 
-RealPlatform::RealPlatform() : parts_(std::make_unique<Parts>()) {}
+RealPlatform::RealPlatform(RunUser user) : parts_(std::make_unique<Parts>(std::move(user))) {}
 RealPlatform::~RealPlatform() = default;
 Platform& RealPlatform::platform() {
   return parts_->platform;

@@ -7,13 +7,15 @@
 
 #include <memory>
 
+#include "platform/directory_owner.h"
 #include "platform/platform.h"
 
 namespace vossik {
 
 class RealPlatform {
  public:
-  RealPlatform();
+  // `user`: whom main made the process work as (becomeOwnerOfCurrentDirectory).
+  explicit RealPlatform(RunUser user);
   ~RealPlatform();
   Platform& platform();
 

@@ -10,7 +10,18 @@ RecordFile::RecordFile(Files& files, std::string name, std::string shownName, si
                        OpenMode mode)
     : shownName_(std::move(shownName)), recordSize_(recordSize), mode_(mode) {
   if (recordSize_ == 0) throw std::invalid_argument("record size 0");
-  if (int error = files.open(name, mode, file_)) fail(error, "open");
+  opened(files.open(name, mode, file_));
+}
+
+RecordFile::RecordFile(Files& files, std::string name, std::string shownName, size_t recordSize,
+                       std::string_view model)
+    : shownName_(std::move(shownName)), recordSize_(recordSize), mode_(OpenMode::Replace) {
+  if (recordSize_ == 0) throw std::invalid_argument("record size 0");
+  opened(files.openReplacement(name, model, file_));
+}
+
+void RecordFile::opened(int openError) {
+  if (openError != 0) fail(openError, "open");
   // The size is taken once; every write below keeps it up to date, which
   // holds as long as no one else changes the file while it is open.
   if (int error = file_->size(size_)) {

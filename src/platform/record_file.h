@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -18,6 +19,10 @@ class RecordFile {
   // "users.dat"). `recordSize` must not be 0. Throws RunError "open SHOWN",
   // or "size of SHOWN" when the size cannot be taken.
   RecordFile(Files& files, std::string name, std::string shownName, size_t recordSize, OpenMode mode);
+  // OpenMode::Replace for a new version of `model` written under `name`,
+  // with the owner and permissions of `model` (Files::openReplacement).
+  RecordFile(Files& files, std::string name, std::string shownName, size_t recordSize,
+             std::string_view model);
   // Closes a file still open, without reporting; a replacement still open
   // is dropped, so that the file it was to replace stays as it was.
   ~RecordFile();
@@ -63,6 +68,9 @@ class RecordFile {
   void close();
 
  private:
+  // Takes the size of the file just opened, or fails with `error`, the
+  // open's.
+  void opened(int openError);
   [[noreturn]] void fail(int code, const std::string& operation);
 
   std::unique_ptr<File> file_;

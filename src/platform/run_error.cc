@@ -36,6 +36,8 @@ int dosErrorFromErrno(int err, bool writing) {
       return kFileNotOpen;
     case ENOMEM:
       return kHeapOverflow;
+    case EINTR:
+      return kInterrupted;
     default:
       return writing ? kDiskWriteError : kDiskReadError;
   }
@@ -48,6 +50,10 @@ void requestBreak(int signal) noexcept {
 
 int pendingBreak() noexcept {
   return gBreakSignal;
+}
+
+bool retryAfterInterrupt(int err) noexcept {
+  return err == EINTR && gBreakSignal < 0;
 }
 
 void checkBreak() {

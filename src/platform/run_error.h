@@ -18,6 +18,10 @@ inline constexpr int kFileNotOpen = 103;
 inline constexpr int kInvalidNumericFormat = 106;
 inline constexpr int kDivisionByZero = 200;
 inline constexpr int kHeapOverflow = 203;  // memory exhausted
+// Not a DOS number: a system call interrupted by a pending break (Ctrl-C,
+// SIGTERM, SIGHUP) and not tried again. A RunError with it ends the run as
+// the break does.
+inline constexpr int kInterrupted = -3;
 
 // A failed file, printer or numeric operation. `place` names the operation and
 // the file as the sysop knows it, e.g. "open members.cfg".
@@ -47,12 +51,15 @@ std::string runErrorLine(int code, const std::string& place);
 class DeferredFailure {
  public:
   // Runs `step`, holding the RunError it throws; true when it ran through.
+  // A call a break cut short is no failure to finish after: it goes on at
+  // once, to end the run as the break does.
   template <typename Step>
   bool attempt(Step&& step) {
     try {
       step();
       return true;
     } catch (const RunError& error) {
+      if (error.code() == kInterrupted) throw;
       hold(error);
       return false;
     }
@@ -97,8 +104,16 @@ class RunEnded : public std::exception {
 };
 
 // The DOS error number for a failed system call's errno. `writing` picks the
-// number for I/O errors on a write (101) rather than on a read (100).
+// number for I/O errors on a write (101) rather than on a read (100). EINTR
+// is kInterrupted: a call cut short by a signal is retried unless a break is
+// pending (retryAfterInterrupt), so one that gives up was cut by a break.
 int dosErrorFromErrno(int err, bool writing);
+
+// After a system call failed: true when it was interrupted by a signal and
+// no break is pending, so that it is to be tried again. A call blocked in an
+// open or a read (a slow network file system, a device) thus ends with the
+// break instead of waiting on for ever.
+bool retryAfterInterrupt(int err) noexcept;
 
 // The break flag: the only static state of the program. Signal handlers call
 // requestBreak; every console operation calls checkBreak, which throws

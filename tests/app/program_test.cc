@@ -312,5 +312,31 @@ TEST_F(ProgramTest, RunTimeErrorIsLoggedOnceTheDirectoryIsVossiks) {
   EXPECT_EQ(dir.read("vossik.log"), "2026-12-22 09:30 /? run-time error 5 at open readme.1st\n");
 }
 
+// A run root started in another user's directory says so first in the log;
+// one whose switch failed ends with its error before it opens any file.
+TEST_F(ProgramTest, TheSwitchFromRootIsLoggedAndAFailedOneEndsTheRunFirst) {
+  fake.platform.user.switchedTo = "user bob (uid 1001, gid 1001)";
+  fake.keyboard.type("n");
+  EXPECT_EQ(run("/7"), 0);
+  const std::string log = dir.read("vossik.log");
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1),
+            "2026-12-22 09:30 /7 started by root, works as the owner of this directory, user bob (uid 1001, "
+            "gid 1001)\n");
+
+  TempDir other;
+  other.write("members.cfg", kSiteConfig);
+  FakePlatform refused(other.path());
+  refused.platform.user.error = kAccessDenied;
+  refused.platform.user.errorPlace =
+      "switch to user bob (uid 1001, gid 1001), the owner of the current directory";
+  EXPECT_EQ(runProgram(refused.platform, ""), kAccessDenied);
+  ASSERT_EQ(refused.sink.errorLines.size(), 1u);
+  EXPECT_EQ(
+      refused.sink.errorLines[0],
+      "Runtime error 5 at switch to user bob (uid 1001, gid 1001), the owner of the current directory.");
+  EXPECT_FALSE(other.exists("vossik.log"));
+  EXPECT_EQ(refused.files.callCount(testing::FileCall::Open, ""), 0);
+}
+
 }  // namespace
 }  // namespace vossik

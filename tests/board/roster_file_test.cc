@@ -1,6 +1,8 @@
 #include "board/roster_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -226,6 +228,38 @@ TEST_F(PackRosterTest, AnExistingSwapNameStopsTheFallbackWithTheOldRosterInPlace
   EXPECT_EQ(bytes("members.dat"), bytesOf(roster));
   EXPECT_EQ(bytes("members.bak"), bytesOf({roster[0]}));
   EXPECT_EQ(board.dir.read("m.dat"), "left over");
+}
+
+// The roster keeps its own owner and mode through a pack and a
+// replacement, whatever the backup it trades names with had: a root-owned
+// members.bak of mode 0600 must not make members.dat root's.
+TEST_F(PackRosterTest, TheRosterKeepsItsOwnerAndModeNotTheBackups) {
+  const bool root = geteuid() == 0;
+  const uid_t boardUser = root ? 4242 : geteuid();
+  const std::vector<MemberRecord> roster = {full(0, "Ann", 5), marked(full(1, "Bob", 0)), full(2, "Cy", 3)};
+  auto ownerAndMode = [&](const char* name) {
+    struct stat info;
+    EXPECT_EQ(stat(board.dir.file(name).c_str(), &info), 0) << name;
+    return std::make_pair(info.st_uid, info.st_mode & 07777);
+  };
+  for (bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replaceRoster" : "packRoster");
+    board.writeRoster(roster);
+    board.dir.write("members.bak", "root's old backup");
+    ASSERT_EQ(chmod(board.dir.file("members.dat").c_str(), 0664), 0);
+    ASSERT_EQ(chmod(board.dir.file("members.bak").c_str(), 0600), 0);
+    if (root) {
+      ASSERT_EQ(chown(board.dir.file("members.dat").c_str(), boardUser, boardUser), 0);
+      ASSERT_EQ(chown(board.dir.file("members.bak").c_str(), 0, 0), 0);
+    }
+    if (replacing) {
+      replaceRoster(fake.files, std::vector<MemberRecord>{roster[2]});
+    } else {
+      pack("0", PackMode::Purge)->close();
+    }
+    EXPECT_EQ(ownerAndMode("members.dat"), std::make_pair(boardUser, 0664u));
+    EXPECT_EQ(bytes("members.bak"), bytesOf(roster));
+  }
 }
 
 TEST(RosterFile, UpdateNeedsTheFileAndCreateEmptiesIt) {

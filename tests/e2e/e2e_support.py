@@ -1,7 +1,9 @@
 """Scratch boards for end-to-end tests."""
 
 import os
+import pwd
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -11,6 +13,19 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import make_board  # noqa: E402
 
 SITE_CONFIG = "bbs\r\nline 2\r\nline 3\r\n7\r\n2\r\nLow: 10\r\nHigh:50\r\nSec: 20\r\nDays:30\r\nDrop:10\r\n"
+
+
+def scratch_user(test, prefix="vossik-e2e"):
+    """A system user made for `test` and removed after it: (uid, gid). The
+    test is skipped where none can be made."""
+    name = "%s-%d" % (prefix, os.getpid())
+    made = subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
+                           "--shell", "/usr/sbin/nologin", name], capture_output=True)
+    if made.returncode != 0:
+        test.skipTest("cannot add a scratch user: " + made.stderr.decode(errors="replace").strip())
+    test.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
+    entry = pwd.getpwnam(name)
+    return entry.pw_uid, entry.pw_gid
 
 
 class BoardTest(unittest.TestCase):

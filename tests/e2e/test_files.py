@@ -5,14 +5,13 @@ users.bak or a lock that cannot be had costs a warning, never the day's
 work; and a run as root leaves the board's files to the board's user."""
 
 import os
-import pwd
 import shutil
 import struct
 import subprocess
 import tempfile
 import unittest
 
-from e2e_support import BoardTest, make_board
+from e2e_support import BoardTest, make_board, scratch_user
 from harness import BINARY, FAKETIME_LIBRARY, child_environment, run_pipe
 
 WHEN = "2026-12-22 09:30:00"
@@ -319,14 +318,7 @@ class Owners(BoardTest):
         self.addCleanup(shutil.rmtree, self.dir, True)
         if os.geteuid() != 0:
             self.skipTest("needs root: a run as root in a board owned by another user")
-        name = "vossik-e2e-%d" % os.getpid()
-        made = subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
-                               "--shell", "/usr/sbin/nologin", name], capture_output=True)
-        if made.returncode != 0:
-            self.skipTest("cannot add a scratch user: " + made.stderr.decode(errors="replace").strip())
-        self.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
-        entry = pwd.getpwnam(name)
-        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        self.uid, self.gid = scratch_user(self)
         # The board's user must reach the board and the program.
         os.chmod(self.dir, 0o755)
         programs = tempfile.mkdtemp(prefix="vossik-e2e-bin-")

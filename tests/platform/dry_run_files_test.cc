@@ -6,11 +6,14 @@
 #include <string>
 
 #include "platform/run_error.h"
+#include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
 namespace vossik {
 namespace {
 
+using testing::FailingFiles;
+using testing::FileCall;
 using testing::TempDir;
 
 std::span<const uint8_t> bytesOf(std::string_view text) {
@@ -30,6 +33,10 @@ class DryRunFilesTest : public ::testing::Test {
   std::string snapshot() const {
     std::string text;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      if (entry.is_symlink()) {
+        text += entry.path().string() + " -> " + std::filesystem::read_symlink(entry.path()).string() + "\n";
+        continue;
+      }
       text +=
           entry.path().string() + " " + std::to_string(entry.last_write_time().time_since_epoch().count());
       if (entry.is_regular_file())
@@ -136,6 +143,31 @@ TEST_F(DryRunFilesTest, FailuresAreTheOnesTheRealRunWouldMeet) {
   EXPECT_EQ(files->rename("absent.dat", "x.dat"), kFileNotFound);
   EXPECT_EQ(files->open("bbs\\mwork\\users.dat", OpenMode::Read, file), 0);
   EXPECT_EQ(file->writeAt(0, bytesOf("x")), kAccessDenied);
+  file->close();
+  EXPECT_EQ(snapshot(), before);
+}
+
+// What the dry run decides without opening a file it learns from the real
+// files' examine(), so that a fault injected there reaches it, and a name
+// the real run would refuse (a link left dangling) is refused here too.
+TEST_F(DryRunFilesTest, ItsQuestionsGoThroughTheFiles) {
+  FailingFiles failing(makePosixFiles(dir.path()));
+  std::unique_ptr<Files> dry = makeDryRunFiles(failing);
+  std::unique_ptr<File> file;
+  failing.failOn(FileCall::Examine, "42.ANS", kDiskReadError);
+  EXPECT_EQ(dry->open("bbs\\display\\42.ANS", OpenMode::Create, file), kDiskReadError);
+  EXPECT_EQ(dry->open("bbs\\display\\43.ANS", OpenMode::Create, file), 0);
+  failing.failOn(FileCall::Examine, "members", kAccessDenied);
+  EXPECT_EQ(dry->open("members.dat", OpenMode::Update, file), kAccessDenied);
+  EXPECT_GT(failing.callCount(FileCall::Examine, ""), 0);
+
+  std::filesystem::create_symlink(dir.file("elsewhere"), dir.file("bbs/display/44.ANS"));
+  std::filesystem::create_symlink(dir.file("bbs/mwork/users.dat"), dir.file("users.lnk"));
+  before = snapshot();
+  EXPECT_EQ(files->open("bbs\\display\\44.ANS", OpenMode::Create, file), kAccessDenied);
+  EXPECT_EQ(real->open("bbs\\display\\44.ANS", OpenMode::Create, file), kAccessDenied);
+  EXPECT_EQ(files->open("users.lnk", OpenMode::Update, file), kAccessDenied);
+  EXPECT_EQ(files->open("users.lnk", OpenMode::Read, file), 0);
   file->close();
   EXPECT_EQ(snapshot(), before);
 }

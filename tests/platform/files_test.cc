@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -372,14 +373,15 @@ TEST_F(FilesTest, AReplacementTakesTheOldFilesPlaceOnlyWhenClosed) {
   EXPECT_EQ(file->close(), 0);
   EXPECT_EQ(dir.read("users.bak"), "");
 
-  // A link is followed: the file it names is replaced, the link stays.
+  // A link is replaced as a name: the file it names stays as it was.
   dir.write("elsewhere/members.bak", "old copy");
   std::filesystem::create_symlink(dir.file("elsewhere/members.bak"), dir.file("members.bak"));
   ASSERT_EQ(files->open("members.bak", OpenMode::Replace, file), 0);
   EXPECT_EQ(file->writeAt(0, bytesOf("new copy")), 0);
   EXPECT_EQ(file->close(), 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("members.bak")));
-  EXPECT_EQ(dir.read("elsewhere/members.bak"), "new copy");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("members.bak")));
+  EXPECT_EQ(dir.read("members.bak"), "new copy");
+  EXPECT_EQ(dir.read("elsewhere/members.bak"), "old copy");
   EXPECT_EQ(entriesOf(dir, "elsewhere"), std::vector<std::string>{"members.bak"});
 
   // What cannot be replaced.
@@ -424,6 +426,231 @@ TEST_F(FilesTest, RunAsRootFilesKeepTheBoardsOwner) {
     EXPECT_EQ(info.st_uid, c.owner) << c.name;
     EXPECT_EQ(info.st_gid, c.group) << c.name;
   }
+}
+
+// What a user who can write a directory may plant under a name the run uses.
+enum class Planted { Link, OthersLink, DanglingLink, Fifo, Device, LinkToFifo };
+
+const char* plantedName(Planted planted) {
+  switch (planted) {
+    case Planted::Link:
+      return "a link of root's or the run's user";
+    case Planted::OthersLink:
+      return "another user's link";
+    case Planted::DanglingLink:
+      return "a dangling link";
+    case Planted::Fifo:
+      return "a FIFO";
+    case Planted::Device:
+      return "a device";
+    case Planted::LinkToFifo:
+      return "a link to a FIFO";
+  }
+  return "";
+}
+
+constexpr uid_t kOtherUser = 4242;
+
+// Plants `planted` at `name` in `dir`; false when this process cannot make
+// it (another user's link and a device need root).
+bool plant(const TempDir& dir, Planted planted, const std::string& name) {
+  const std::string at = dir.file(name);
+  switch (planted) {
+    case Planted::Link:
+      return symlink(dir.file("outside/target").c_str(), at.c_str()) == 0;
+    case Planted::OthersLink:
+      return symlink(dir.file("outside/target").c_str(), at.c_str()) == 0 &&
+             lchown(at.c_str(), kOtherUser, kOtherUser) == 0;
+    case Planted::DanglingLink:
+      return symlink(dir.file("outside/made").c_str(), at.c_str()) == 0;
+    case Planted::Fifo:
+      return mkfifo(at.c_str(), 0666) == 0;
+    case Planted::Device:
+      // The null device's numbers: opening it harms nothing.
+      return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    case Planted::LinkToFifo:
+      return mkfifo(dir.file("outside/fifo").c_str(), 0666) == 0 &&
+             symlink(dir.file("outside/fifo").c_str(), at.c_str()) == 0;
+  }
+  return false;
+}
+
+// Only a regular file is opened, and a name opened to be written is never
+// followed through a link: whatever a user plants under a name (a link to a
+// file of root's, a dangling link that would make a file elsewhere, a FIFO
+// that would block the open, a device) is access denied, or, for a
+// replacement, replaced as a name. A link is read through only when root or
+// the run's own user made it. The file outside keeps its bytes and mode,
+// and nothing appears where a dangling link points.
+TEST_F(FilesTest, WhatStandsUnderANameIsOpenedOnlyWhenItIsAFile) {
+  const OpenMode modes[] = {OpenMode::Read, OpenMode::Update, OpenMode::Create, OpenMode::Append,
+                            OpenMode::Replace};
+  struct Case {
+    Planted planted;
+    int errors[5];  // by mode, in the order above
+  };
+  const int d = kAccessDenied;
+  const Case cases[] = {
+      {Planted::Link, {0, d, d, d, 0}},
+      {Planted::OthersLink, {d, d, d, d, 0}},
+      {Planted::DanglingLink, {kFileNotFound, d, d, d, 0}},
+      {Planted::Fifo, {d, d, d, d, 0}},
+      {Planted::Device, {d, d, d, d, 0}},
+      {Planted::LinkToFifo, {d, d, d, d, 0}},
+  };
+  for (const Case& c : cases) {
+    for (size_t m = 0; m < std::size(modes); ++m) {
+      SCOPED_TRACE(std::string(plantedName(c.planted)) + ", mode " + std::to_string(m));
+      std::filesystem::remove_all(dir.file("outside"));
+      std::filesystem::remove(dir.file("vossik.log"));
+      dir.write("outside/target", "root's secret");
+      ASSERT_EQ(chmod(dir.file("outside/target").c_str(), 0600), 0);
+      if (!plant(dir, c.planted, "vossik.log")) {
+        std::filesystem::remove(dir.file("vossik.log"));
+        continue;  // needs root
+      }
+      std::unique_ptr<File> file;
+      ASSERT_EQ(files->open("VOSSIK.LOG", modes[m], file), c.errors[m]);
+      if (file) {
+        if (modes[m] == OpenMode::Read) {
+          EXPECT_EQ(readAll(*file), "root's secret");
+        } else {
+          EXPECT_EQ(file->writeAt(0, bytesOf("board")), 0);
+        }
+        EXPECT_EQ(file->close(), 0);
+      }
+      EXPECT_EQ(dir.read("outside/target"), "root's secret");
+      struct stat info;
+      ASSERT_EQ(stat(dir.file("outside/target").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      EXPECT_FALSE(dir.exists("outside/made"));
+      if (modes[m] == OpenMode::Replace) {
+        EXPECT_EQ(dir.read("vossik.log"), "board");
+      }
+    }
+  }
+}
+
+// A directory on the way may be a link when root or the run's own user made
+// it; a link another user made, a loop of links, a NUL in the name are not
+// followed anywhere.
+TEST_F(FilesTest, ALinkOnTheWayIsFollowedOnlyWhenRootOrTheRunsUserMadeIt) {
+  dir.makeDirectory("board");
+  dir.makeDirectory("elsewhere");
+  std::filesystem::create_directory_symlink(dir.file("elsewhere"), dir.file("board/display"));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files->open("BOARD\\DISPLAY\\1.ANS", OpenMode::Create, file), 0);
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_TRUE(dir.exists("elsewhere/1.ANS"));
+
+  std::filesystem::create_directory_symlink("loop", dir.file("loop"));
+  EXPECT_EQ(files->open("loop\\1.ANS", OpenMode::Create, file), kPathNotFound);
+  EXPECT_EQ(files->open(std::string_view("elsewhere\0x", 11), OpenMode::Create, file), kPathNotFound);
+  EXPECT_EQ(files->open(std::string_view("1.ANS\0", 6), OpenMode::Read, file), kPathNotFound);
+  EXPECT_TRUE(files->fileMissing(std::string_view("elsewhere\\1.ANS\0", 16)));
+  EXPECT_EQ(entriesOf(dir, "elsewhere"), std::vector<std::string>{"1.ANS"});
+
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user's needs root";
+  std::filesystem::create_directory_symlink(dir.file("elsewhere"), dir.file("board/mwork"));
+  ASSERT_EQ(lchown(dir.file("board/mwork").c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_EQ(files->open("board\\mwork\\1.ANS", OpenMode::Read, file), kAccessDenied);
+  EXPECT_EQ(files->open("board\\mwork\\2.ANS", OpenMode::Create, file), kAccessDenied);
+  EXPECT_EQ(files->open("board\\mwork\\users.dat", OpenMode::Replace, file), kAccessDenied);
+  EXPECT_EQ(entriesOf(dir, "elsewhere"), std::vector<std::string>{"1.ANS"});
+}
+
+// Files are opened in a directory opened once, yet a directory replaced
+// meanwhile is the new one.
+TEST_F(FilesTest, ADirectoryReplacedDuringTheRunIsTheNewOne) {
+  std::unique_ptr<File> file;
+  for (const char* content : {"first", "second"}) {
+    std::filesystem::remove_all(dir.file("display"));
+    dir.makeDirectory("display");
+    ASSERT_EQ(files->open("display\\1.ANS", OpenMode::Create, file), 0);
+    EXPECT_EQ(file->writeAt(0, bytesOf(content)), 0);
+    EXPECT_EQ(file->close(), 0);
+    EXPECT_EQ(dir.read("display/1.ANS"), content);
+  }
+  std::filesystem::rename(dir.file("display"), dir.file("old"));
+  dir.makeDirectory("display");
+  EXPECT_EQ(files->open("display\\1.ANS", OpenMode::Update, file), kFileNotFound);
+}
+
+// A new version of one file written under another name (the survivors of a
+// pack, under members.bak until the names are exchanged) takes the owner
+// and mode of the file it is a version of, not those of the file its name
+// replaces; without such a file, those of a new file.
+TEST_F(FilesTest, AReplacementForAnotherFileTakesThatFilesOwnerAndMode) {
+  const bool root = geteuid() == 0;
+  dir.write("members.dat", "roster");
+  dir.write("members.bak", "old backup");
+  ASSERT_EQ(chmod(dir.file("members.dat").c_str(), 0640), 0);
+  ASSERT_EQ(chmod(dir.file("members.bak").c_str(), 0600), 0);
+  if (root) {
+    ASSERT_EQ(chown(dir.file("members.dat").c_str(), kOtherUser, kOtherUser), 0);
+  }
+  struct stat directory;
+  ASSERT_EQ(stat(dir.path().c_str(), &directory), 0);
+  struct Case {
+    const char* model;
+    mode_t mode;
+    uid_t owner;
+  };
+  const mode_t fresh = 0644 & ~[] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }();
+  const Case cases[] = {
+      {"MEMBERS.DAT", 0640, root ? kOtherUser : geteuid()},
+      {"absent.dat", fresh, directory.st_uid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    std::unique_ptr<File> file;
+    ASSERT_EQ(files->openReplacement("members.bak", c.model, file), 0);
+    EXPECT_EQ(file->writeAt(0, bytesOf("survivors")), 0);
+    EXPECT_EQ(file->close(), 0);
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("members.bak").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(info.st_uid, c.owner);
+    EXPECT_EQ(dir.read("members.bak"), "survivors");
+  }
+}
+
+// What a name is, told without opening it, as the dry run asks.
+TEST_F(FilesTest, ExamineTellsWhatANameIs) {
+  dir.write("file", "x");
+  dir.makeDirectory("sub");
+  dir.write("present.txt", "x");
+  std::filesystem::create_symlink(dir.file("file"), dir.file("link"));
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0666), 0);
+  struct Case {
+    const char* name;
+    NameKind kind;
+    bool writable;
+    int directoryError;
+  };
+  const Case cases[] = {
+      {"FILE", NameKind::File, true, 0},
+      {"absent", NameKind::Missing, false, 0},
+      {"sub", NameKind::Directory, false, 0},
+      {"link", NameKind::Link, false, 0},
+      {"fifo", NameKind::Other, false, 0},
+      {"nodir\\x", NameKind::Missing, false, kPathNotFound},
+      {"present.txt\\x", NameKind::Missing, false, kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    NameStatus status;
+    ASSERT_EQ(files->examine(c.name, status), 0) << c.name;
+    EXPECT_EQ(status.kind, c.kind) << c.name;
+    EXPECT_EQ(status.writable, c.writable) << c.name;
+    EXPECT_EQ(status.directoryError, c.directoryError) << c.name;
+    EXPECT_EQ(missingError(status), c.directoryError == kPathNotFound ? kPathNotFound : kFileNotFound);
+  }
+  NameStatus status;
+  EXPECT_EQ(files->examine(std::string_view("file\0", 5), status), kPathNotFound);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +50,41 @@ TEST(Printer, DeviceFailuresAreRunErrorsNamingTheDevice) {
     EXPECT_EQ(e.code(), kDiskWriteError);
     EXPECT_EQ(e.place(), "print on /dev/full");
   }
+}
+
+// A device nobody reads (here a FIFO) keeps the open waiting: a signal
+// that is no break lets it wait on, a break (SIGTERM here) ends it, as at
+// any console operation, instead of a wait for ever.
+volatile sig_atomic_t gAlarms = 0;
+void onAlarm(int) {
+  gAlarms = gAlarms + 1;
+  if (gAlarms == 2) requestBreak(SIGTERM);
+}
+
+TEST(Printer, ABreakEndsAPrintWaitingOnADevice) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("lp0").c_str(), 0600), 0);
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = onAlarm;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);  // no SA_RESTART, as the program's
+  gAlarms = 0;
+  struct itimerval every {
+    {0, 20000}, { 0, 20000 }
+  }, stop{};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+  int signal = -1;
+  try {
+    makeSystemPrinter(dir.file("lp0"))->print(kJob);
+  } catch (const BreakRequested& end) {
+    signal = end.signal();
+  }
+  setitimer(ITIMER_REAL, &stop, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  clearBreak();
+  EXPECT_EQ(signal, SIGTERM);
+  EXPECT_GE(gAlarms, 2);
 }
 
 // A fake `lp` first on PATH, for the spooler path.

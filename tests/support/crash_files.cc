@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -114,11 +115,27 @@ bool CrashStateFiles::fileMissing(std::string_view name) {
   return inner_.fileMissing(name);
 }
 
+int CrashStateFiles::examine(std::string_view name, NameStatus& status) {
+  return inner_.examine(name, status);
+}
+
 int CrashStateFiles::open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) {
+  return record(name, mode, file,
+                [&](std::unique_ptr<File>& opened) { return inner_.open(name, mode, opened); });
+}
+
+int CrashStateFiles::openReplacement(std::string_view name, std::string_view model,
+                                     std::unique_ptr<File>& file) {
+  return record(name, OpenMode::Replace, file,
+                [&](std::unique_ptr<File>& opened) { return inner_.openReplacement(name, model, opened); });
+}
+
+int CrashStateFiles::record(std::string_view name, OpenMode mode, std::unique_ptr<File>& file,
+                            const std::function<int(std::unique_ptr<File>&)>& openInner) {
   const std::string path = relative(name);
   int content = contentAt(path);  // before a truncation
   std::unique_ptr<File> opened;
-  if (int error = inner_.open(name, mode, opened)) return error;
+  if (int error = openInner(opened)) return error;
   if (mode != OpenMode::Read) changed_.insert(path);
   if (mode == OpenMode::Replace) {
     // A new content, which takes the name only when the file is closed.

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,7 +71,10 @@ class CrashStateFiles : public Files {
   std::optional<std::string> contentIn(const State& state, const std::string& path) const;
 
   bool fileMissing(std::string_view name) override;
+  int examine(std::string_view name, NameStatus& status) override;
   int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override;
+  // A replacement as open() records one; owners are not part of a state.
+  int openReplacement(std::string_view name, std::string_view model, std::unique_ptr<File>& file) override;
   int rename(std::string_view from, std::string_view to) override;
   int exchange(std::string_view first, std::string_view second) override;
   int syncDirectory(std::string_view name) override;
@@ -100,6 +104,9 @@ class CrashStateFiles : public Files {
     std::string path, other;  // Link, Remove, Rename (from, to), Exchange; SyncDirectory: the directory
   };
   std::string relative(std::string_view name);
+  // Opens `name` in `mode` by `openInner` and journals what the open does.
+  int record(std::string_view name, OpenMode mode, std::unique_ptr<File>& file,
+             const std::function<int(std::unique_ptr<File>&)>& openInner);
   static std::string directoryOf(const std::string& path);
   // The content under `path` now, taking it from the disk the first time.
   int contentAt(const std::string& path);

@@ -135,10 +135,24 @@ bool FailingFiles::fileMissing(std::string_view name) {
   return inner_->fileMissing(name);
 }
 
+int FailingFiles::examine(std::string_view name, NameStatus& status) {
+  if (int e = check(FileCall::Examine, name)) return e;
+  return inner_->examine(name, status);
+}
+
 int FailingFiles::open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) {
   if (int e = check(FileCall::Open, name)) return e;
   std::unique_ptr<File> inner;
   if (int e = inner_->open(name, mode, inner)) return e;
+  file = std::make_unique<FailingFile>(*this, std::string(name), std::move(inner));
+  return 0;
+}
+
+int FailingFiles::openReplacement(std::string_view name, std::string_view model,
+                                  std::unique_ptr<File>& file) {
+  if (int e = check(FileCall::Open, name)) return e;
+  std::unique_ptr<File> inner;
+  if (int e = inner_->openReplacement(name, model, inner)) return e;
   file = std::make_unique<FailingFile>(*this, std::string(name), std::move(inner));
   return 0;
 }

@@ -89,6 +89,7 @@ enum class FileCall {
   SyncDirectory,
   Truncate,
   SyncFileSystem,
+  Examine,
   Identify,
   MakeDirectory,
   ListDirectory,
@@ -109,7 +110,9 @@ class FailingFiles : public Files {
   int callCount(FileCall call, std::string_view nameContains) const;
 
   bool fileMissing(std::string_view name) override;
+  int examine(std::string_view name, NameStatus& status) override;
   int open(std::string_view name, OpenMode mode, std::unique_ptr<File>& file) override;
+  int openReplacement(std::string_view name, std::string_view model, std::unique_ptr<File>& file) override;
   int rename(std::string_view from, std::string_view to) override;
   int exchange(std::string_view first, std::string_view second) override;
   int syncDirectory(std::string_view name) override;
