@@ -53,6 +53,11 @@ def all_files(directory):
     return found
 
 
+def differing(one, other):
+    """The names of the files that differ between two board_files()."""
+    return sorted(name for name in set(one) | set(other) if one.get(name) != other.get(name))
+
+
 def counters(users, index):
     record = users[index * HOST:(index + 1) * HOST]
     return struct.unpack_from("<h", record, 135)[0], struct.unpack_from("<i", record, 181)[0]
@@ -115,16 +120,13 @@ class Undo(BoardTest):
                     users = bytearray(self.read("bbs/mwork/users.dat"))
                     users[HOST * 59 + 133:HOST * 59 + 135] = struct.pack("<h", 20)
                     self.write("bbs/mwork/users.dat", bytes(users))
-                if label == "/5 with VERIFY":
-                    self.assertEqual(self.run_vossik(["/5"])[0], 0)
-                    shutil.rmtree(self.path("undo"))
                 before = board_files(self.dir)
                 code, out, err = self.run_vossik(args, keys)
                 self.assertEqual(code, 0, out + err)
-                self.assertNotEqual(board_files(self.dir), before)
+                self.assertTrue(differing(board_files(self.dir), before))
                 out, _ = self.undo()
-                self.assertIn(b"undo summary: ", out)
-                self.assertEqual(board_files(self.dir), before)
+                self.assertIn(b"undo summary: undid ", out)
+                self.assertEqual(differing(board_files(self.dir), before), [])
                 self.undo(NOTHING_TO_UNDO)
 
     def test_two_runs_two_undos(self):
@@ -133,9 +135,9 @@ class Undo(BoardTest):
         after_day = board_files(self.dir)
         self.assertEqual(self.run_vossik(["/5"])[0], 0)
         self.undo()
-        self.assertEqual(board_files(self.dir), after_day)
+        self.assertEqual(differing(board_files(self.dir), after_day), [])
         self.undo()
-        self.assertEqual(board_files(self.dir), before)
+        self.assertEqual(differing(board_files(self.dir), before), [])
 
     def test_a_reset_then_callers_then_the_undo_keeps_what_they_did(self):
         before = self.read("bbs/mwork/users.dat")
@@ -206,19 +208,20 @@ class Undo(BoardTest):
                             came = self.killed(["--undo"], b"", call, number)
                         code, out, err = self.run_vossik(["--undo"], when=LATER)
                         self.assertIn(code, (0, NOTHING_TO_UNDO), where + ": " + (out + err).decode())
-                        self.assertEqual(board_files(self.dir), before, where)
+                        self.assertEqual(differing(board_files(self.dir), before), [], where)
                         if not came:
                             break
 
     def test_the_dry_run_of_an_undo_says_what_it_would_do_and_changes_nothing(self):
+        self.write("ratios.cfg", self.read("ratios.cfg").replace(b"VERIFY", b"ALL"))
         self.assertEqual(self.run_vossik(["/5"])[0], 0)
         before = all_files(self.dir)
         code, out, err = self.run_vossik(["--dry-run", "--undo"], when=LATER)
         self.assertEqual(code, 0, err)
-        self.assertEqual(all_files(self.dir), before)
+        self.assertEqual(differing(all_files(self.dir), before), [])
         report = out.split(b"Dry run: nothing was changed.\n")[1]
         self.assertIn(b" undo put back user ", report)
-        self.assertIn(b" undo summary: undo of /5 at 2026-12-22 04:00: ", report)
+        self.assertIn(b" undo summary: undid /5 of 2026-12-22 04:00: ", report)
         # The real undo logs the same lines.
         log_before = self.read("vossik.log")
         self.undo()
@@ -252,5 +255,5 @@ class Undo(BoardTest):
         del before["vossik.log"]
         now = all_files(self.dir)
         del now["vossik.log"]
-        self.assertEqual(now, before)
-        self.assertIn(b"undo refused: ", self.read("vossik.log"))
+        self.assertEqual(differing(now, before), [])
+        self.assertIn(b" undo summary: refused, nothing changed: bbs/mwork/users.dat is not the file", self.read("vossik.log"))
