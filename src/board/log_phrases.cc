@@ -227,6 +227,10 @@ std::string swapFileRemovedLine() {
   return "removed " + std::string(kRosterSwapName) + ", the roster a cut run left under that name";
 }
 
+std::string leftoverRemovedLine(std::string_view name) {
+  return "removed " + std::string(name) + ", which the run, cut short, left";
+}
+
 std::string noticeRemovedLine(std::string_view name) {
   return "removed notice file " + std::string(name) + ", which the run made";
 }

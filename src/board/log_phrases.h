@@ -174,6 +174,8 @@ std::string filePutBackLine(std::string_view name, std::optional<int64_t> member
 std::string fileRemovedLine(std::string_view name);
 // "removed m.dat, the roster a cut run left under that name".
 std::string swapFileRemovedLine();
+// "removed users.bak.tmp, which the run, cut short, left".
+std::string leftoverRemovedLine(std::string_view name);
 // Notice files: "removed notice file 12.ANS, which the run made", "put back
 // notice file 12.BBS as it was before the run", "left notice file 12.ANS as
 // it is: it was changed after the run", "notice file 12.ANS is gone

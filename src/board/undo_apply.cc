@@ -70,6 +70,8 @@ struct Plan {
   RosterPlan roster;
   std::vector<KeptPlan> kept;
   std::vector<NoticePlan> notices;
+  // Replacements a run cut short left under their temporary names.
+  std::vector<std::string> leftovers;
 };
 
 using Refusal = std::optional<std::string>;
@@ -543,6 +545,14 @@ UndoOutcome undoRun(Files& files, ChangeLog& log, const UndoRecord& record, cons
     }
   }
   planNotices(files, record.notices, plan);
+  // Only a run cut short leaves one: a run that ended drops its own.
+  if (!record.end) {
+    std::vector<std::string> replaced;
+    if (record.roster) replaced.push_back(kRosterName);
+    for (const KeptFile& kept : record.kept) replaced.push_back(kept.name);
+    for (const std::string& name : replaced)
+      if (!files.fileMissing(name + kReplacementSuffix)) plan.leftovers.push_back(name + kReplacementSuffix);
+  }
 
   RecordAppender appender(files, record);
   if (!record.undoStarted) {
@@ -590,6 +600,10 @@ UndoOutcome undoRun(Files& files, ChangeLog& log, const UndoRecord& record, cons
       log.write(fileRemovedLine(name));
     }
     if (step.kind != KeptPlan::Kind::Nothing) ++summary.filesPutBack;
+  }
+  for (const std::string& leftover : plan.leftovers) {
+    removeFile(files, leftover);
+    log.write(leftoverRemovedLine(leftover));
   }
   appender.append(encodeUndoFinished(UndoFinished{stamp, undoCounts(summary)}));
   return outcome;

@@ -80,8 +80,6 @@ struct Replacement {
   std::string target;
 };
 
-// The name a replacement is written under, beside the file it replaces.
-constexpr const char* kReplacementSuffix = ".tmp";
 
 int syncDescriptor(int fd) {
   while (fsync(fd) != 0) {

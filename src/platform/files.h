@@ -53,6 +53,11 @@ enum class OpenMode {
   Replace,
 };
 
+// What a replacement's name ends with: it is written under the name of the
+// file it replaces with this added, beside it. A run cut short (a kill, a
+// power cut) can leave it; the next replacement of the file removes it.
+inline constexpr const char* kReplacementSuffix = ".tmp";
+
 // What a name is, found without opening it.
 enum class NameKind {
   Missing,    // nothing of that name
