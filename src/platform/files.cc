@@ -80,7 +80,6 @@ struct Replacement {
   std::string target;
 };
 
-
 int syncDescriptor(int fd) {
   while (fsync(fd) != 0) {
     if (retryAfterInterrupt(errno)) continue;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,7 +15,9 @@
 
 #include "app/program.h"
 #include "board/log_phrases.h"
+#include "platform/platform.h"
 #include "platform/run_error.h"
+#include "support/crash_files.h"
 #include "support/fake_platform.h"
 #include "support/temp_board.h"
 #include "support/undo_steps.h"
@@ -283,6 +286,75 @@ TEST(UndoRun, ARatioCheckWhoseNoticesFailNamesTheUsersNotTold) {
                                 "notice files; notices not written for user 2 Bob Ray, user 6 Fay Elm\n"),
       std::string::npos)
       << fake.afterTranscript;
+}
+
+// Every file below `root`, the undo folder included, but the log.
+std::map<std::string, std::string> allFiles(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = entry.path().lexically_relative(root).string();
+    if (!entry.is_regular_file() || relative == "vossik.log") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[relative] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// Puts a state of the files in place below `root`: first `base` (every
+// other file removed, the log aside), then the state's files. Files are
+// written over, so users.dat keeps its identity, as under the board.
+void putInPlace(const std::string& root, const std::map<std::string, std::string>& base,
+                const std::map<std::string, std::optional<std::string>>& state) {
+  std::map<std::string, std::optional<std::string>> files(base.begin(), base.end());
+  for (const auto& [path, content] : allFiles(root))
+    if (!base.count(path)) files[path] = std::nullopt;
+  for (const auto& [path, content] : state) files[path] = content;
+  for (const auto& [path, content] : files) {
+    const std::filesystem::path host = std::filesystem::path(root) / path;
+    if (!content) {
+      std::filesystem::remove(host);
+      continue;
+    }
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out.write(content->data(), static_cast<std::streamsize>(content->size()));
+  }
+}
+
+// Every state a power cut can leave during a real run, and during its undo,
+// is put back as before the run by `vossik --undo` (run again, for the undo).
+TEST(UndoRun, EveryCutOfARunOrOfItsUndoIsUndone) {
+  for (const char* parameter : {"", "/5"}) {
+    for (const bool cutTheUndo : {false, true}) {
+      SCOPED_TRACE(std::string(parameter) + (cutTheUndo ? ", its undo cut" : ", the run cut"));
+      TempBoard board;
+      makeBoard(board);
+      const std::map<std::string, std::string> before = boardFiles(board.root());
+      const std::map<std::string, std::string> start = allFiles(board.root());
+      FakePlatform fake(board.root());
+      testing::CrashStateFiles crash(fake.files, board.root());
+      Platform platform{fake.console, fake.printer, fake.speaker, fake.clock, crash, {}, {}, ""};
+      std::map<std::string, std::string> base = start;
+      if (cutTheUndo) {
+        ASSERT_EQ(runProgram(fake.platform, parameter), 0);
+        base = allFiles(board.root());
+        std::string output;
+        ASSERT_EQ(runUndo(platform, false, output), 0) << output;
+      } else {
+        ASSERT_EQ(runProgram(platform, parameter), 0);
+      }
+      const std::vector<testing::CrashStateFiles::State> states = crash.crashStates(1);
+      ASSERT_GT(states.size(), 20u);
+      for (const testing::CrashStateFiles::State& state : states) {
+        const std::string cut = crash.journal()[state.operations - 1] + " (" + state.variant + ")";
+        putInPlace(board.root(), base, state.files);
+        std::string output;
+        const int code = undo(board, &output);
+        EXPECT_TRUE(code == 0 || code == kNothingToUndo) << cut << ": " << output;
+        EXPECT_EQ(boardFiles(board.root()), before) << cut << ": " << output;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ std::vector<std::string> everyEntry() {
   bodies.push_back(
       encodeKept(KeptFile{"users.bak", FileVersion{true, 512, 0xDEADBEEF}, "undo\\000007.users.bak"}));
   bodies.push_back(encodeKept(KeptFile{"Ratios.dat", FileVersion{}, ""}));
-  bodies.push_back(encodeRoster(RosterKept{FileVersion{true, 278, 0x12345678}, "undo\\000007.members.dat", true}));
+  bodies.push_back(
+      encodeRoster(RosterKept{FileVersion{true, 278, 0x12345678}, "undo\\000007.members.dat", true}));
   bodies.push_back(encodeRosterChanges(RosterChanges{RosterField::DaysLeft, {{0, 7, 6}, {1, -3, -4}}}));
   bodies.push_back(encodeUsers(UsersFile{"bbs\\mwork\\users.dat", FileIdentity{2049, 131}}));
   const UserChange user{41, "John Smith", {{UserField::SecurityLevel, 20, 10}, {UserField::Calls, 5, 0}}};
