@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,9 +24,11 @@
 namespace vossik {
 namespace {
 
+using testing::allFiles;
 using testing::boardFiles;
 using testing::FakePlatform;
 using testing::FileCall;
+using testing::putInPlace;
 using testing::TempBoard;
 using testing::UserSpec;
 
@@ -286,39 +287,6 @@ TEST(UndoRun, ARatioCheckWhoseNoticesFailNamesTheUsersNotTold) {
                                 "notice files; notices not written for user 2 Bob Ray, user 6 Fay Elm\n"),
       std::string::npos)
       << fake.afterTranscript;
-}
-
-// Every file below `root`, the undo folder included, but the log.
-std::map<std::string, std::string> allFiles(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = entry.path().lexically_relative(root).string();
-    if (!entry.is_regular_file() || relative == "vossik.log") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[relative] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-// Puts a state of the files in place below `root`: first `base` (every
-// other file removed, the log aside), then the state's files. Files are
-// written over, so users.dat keeps its identity, as under the board.
-void putInPlace(const std::string& root, const std::map<std::string, std::string>& base,
-                const std::map<std::string, std::optional<std::string>>& state) {
-  std::map<std::string, std::optional<std::string>> files(base.begin(), base.end());
-  for (const auto& [path, content] : allFiles(root))
-    if (!base.count(path)) files[path] = std::nullopt;
-  for (const auto& [path, content] : state) files[path] = content;
-  for (const auto& [path, content] : files) {
-    const std::filesystem::path host = std::filesystem::path(root) / path;
-    if (!content) {
-      std::filesystem::remove(host);
-      continue;
-    }
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(content->data(), static_cast<std::streamsize>(content->size()));
-  }
 }
 
 // Every state a power cut can leave during a real run, and during its undo,

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@
 namespace vossik {
 namespace {
 
+using testing::allFiles;
 using testing::appendMembers;
 using testing::boardFiles;
 using testing::changeRoster;
@@ -34,6 +34,7 @@ using testing::FailingFiles;
 using testing::FakePlatform;
 using testing::FileCall;
 using testing::packMarked;
+using testing::putInPlace;
 using testing::replaceFile;
 using testing::TempBoard;
 using testing::UserSpec;
@@ -43,42 +44,6 @@ const LocalTime kRunTime{2026, 12, 22, 2, 1, 30};
 const char kUndoStamp[] = "2026-12-22 09:00";
 
 using FileSet = std::map<std::string, std::string>;
-
-// Every file below the root but the log, the undo folder included.
-FileSet allFiles(const std::string& root) {
-  namespace fs = std::filesystem;
-  FileSet files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = entry.path().lexically_relative(root).string();
-    if (!entry.is_regular_file() || relative == "vossik.log") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[relative] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-// Puts `files` back below `root` in place: a file there is written over
-// (it keeps its identity, as users.dat does under the board), one not in
-// the set is removed.
-void putInPlace(const std::string& root, const std::map<std::string, std::optional<std::string>>& files) {
-  for (const auto& [path, content] : files) {
-    const std::filesystem::path host = std::filesystem::path(root) / path;
-    if (!content) {
-      std::filesystem::remove(host);
-      continue;
-    }
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(content->data(), static_cast<std::streamsize>(content->size()));
-  }
-}
-
-void putInPlace(const std::string& root, const FileSet& files) {
-  std::map<std::string, std::optional<std::string>> all(files.begin(), files.end());
-  for (const auto& [path, content] : allFiles(root))
-    if (!files.count(path)) all[path] = std::nullopt;
-  putInPlace(root, all);
-}
 
 // The board a day is run on: four users, three members, the files of
 // earlier runs, and notice files the board has not shown yet.
@@ -402,8 +367,7 @@ TEST(UndoCuts, EveryStateACutUndoLeavesIsFinishedByTheNext) {
   const std::vector<testing::CrashStateFiles::State> states = crash.crashStates(2);
   ASSERT_GT(states.size(), 10u);
   for (const testing::CrashStateFiles::State& state : states) {
-    putInPlace(board.root(), afterRun);
-    putInPlace(board.root(), state.files);
+    putInPlace(board.root(), afterRun, state.files);
     const std::string where = crash.journal()[state.operations - 1] + " (" + state.variant + ")";
     const Undone again = undo(fake.files);
     if (again.outcome.refusal) {
@@ -430,8 +394,7 @@ TEST(UndoCuts, EveryStateACutRunLeavesIsUndone) {
     const std::vector<testing::CrashStateFiles::State> states = crash.crashStates(2);
     ASSERT_GT(states.size(), 30u);
     for (const testing::CrashStateFiles::State& state : states) {
-      putInPlace(board.root(), before);
-      putInPlace(board.root(), state.files);
+      putInPlace(board.root(), before, state.files);
       const std::string where = crash.journal()[state.operations - 1] + " (" + state.variant + ")" +
                                 (exchange ? "" : ", by renames");
       const Undone undone = undo(fake.files);

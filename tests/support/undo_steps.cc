@@ -15,18 +15,42 @@ namespace vossik::testing {
 
 const char kBoardUsers[] = "bbs\\mwork\\users.dat";
 
-std::map<std::string, std::string> boardFiles(const std::string& root) {
+std::map<std::string, std::string> allFiles(const std::string& root) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string relative = entry.path().lexically_relative(root).string();
-    if (!entry.is_regular_file() || relative == "vossik.log" || relative.starts_with("undo/")) continue;
+    if (!entry.is_regular_file() || relative == "vossik.log") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     files[relative] = bytes.str();
   }
   return files;
+}
+
+std::map<std::string, std::string> boardFiles(const std::string& root) {
+  std::map<std::string, std::string> files = allFiles(root);
+  std::erase_if(files, [](const auto& file) { return file.first.starts_with("undo/"); });
+  return files;
+}
+
+void putInPlace(const std::string& root, const std::map<std::string, std::string>& base,
+                const std::map<std::string, std::optional<std::string>>& state) {
+  std::map<std::string, std::optional<std::string>> files(base.begin(), base.end());
+  for (const auto& [path, content] : allFiles(root))
+    if (!base.count(path)) files[path] = std::nullopt;
+  for (const auto& [path, content] : state) files[path] = content;
+  for (const auto& [path, content] : files) {
+    const std::filesystem::path host = std::filesystem::path(root) / path;
+    if (!content) {
+      std::filesystem::remove(host);
+      continue;
+    }
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out.write(content->data(), static_cast<std::streamsize>(content->size()));
+  }
 }
 
 void changeUsers(Files& files, UndoJournal& journal,

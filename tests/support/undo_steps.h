@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ namespace vossik::testing {
 // Every file below `root` by its relative path, with its bytes; vossik.log
 // and the undo folder left out (what an undo never puts back).
 std::map<std::string, std::string> boardFiles(const std::string& root);
+// The same with the undo folder.
+std::map<std::string, std::string> allFiles(const std::string& root);
+// Puts a state the files could be in below `root`: `base` (every other file
+// removed, vossik.log aside), then `state` over it (a crash state's files, a
+// file or its absence). Files are written over in place, so that users.dat
+// keeps its identity, as under the board.
+void putInPlace(const std::string& root, const std::map<std::string, std::string>& base,
+                const std::map<std::string, std::optional<std::string>>& state = {});
 
 // users.dat of the scratch board ("bbs\mwork\users.dat").
 extern const char kBoardUsers[];
