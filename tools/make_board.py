@@ -127,8 +127,10 @@ Days:365
 Drop:0
 """
 
-RATIOS_CFG = """Low: 10
-High:100
+# The ratio check's range (levels 5 to 18, ceiling 19) holds no membership
+# level: a member whose level the check changed would leave the roster.
+RATIOS_CFG = """Low: 5
+High:19
 Mode:B
 RCPM:10
 LCPM:30

@@ -119,6 +119,7 @@ int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
   int exitCode = 0;
   std::vector<std::string> trailer;
   const Command* running = nullptr;
+  std::string errorHint;
   try {
     try {
       runSteps(run, commands, trailer, running);
@@ -136,6 +137,9 @@ int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
       run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
     } else {
       run.log.write(runErrorLogLine(error.code(), error.place()));
+      // A text file with Linux line ends, say, is named on a line of its own.
+      errorHint = error.hint();
+      if (!errorHint.empty()) run.log.write(errorHint);
       // A command that changes files, ended by a failure, ends its log with
       // what it had done.
       if (running && running->failedCounts)
@@ -154,6 +158,7 @@ int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
   if (run.platform.afterTranscript && !quiet)
     for (const std::string& line : trailer) run.platform.afterTranscript(line + "\n");
   if (run.platform.standardError) {
+    if (!errorHint.empty()) run.platform.standardError(errorHint + "\n");
     for (const std::string& warning : run.log.warnings())
       run.platform.standardError("Vossik: warning: " + warning + "\n");
     if (run.log.linesLost() > 0)

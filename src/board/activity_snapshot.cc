@@ -79,6 +79,14 @@ ActivityTable loadActivityTable(Files& files) {
   return table;
 }
 
+ActivityTable activityTableOfHostUsers(Files& files, const std::string& bbsDirectory) {
+  HostUserFile users(files, bbsDirectory, OpenMode::Read);
+  ActivityTable table;
+  sweepHostUsers(users, [&](int64_t, HostUserRecord& user) { table.add(ActivitySnapshot::of(user)); });
+  users.close();
+  return table;
+}
+
 void writeActivitySnapshot(Files& files, const std::string& bbsDirectory) {
   HostUserFile users(files, bbsDirectory, OpenMode::Read);
   // Written aside and put in place whole: a check that fails meanwhile

@@ -79,6 +79,12 @@ inline std::optional<size_t> findSnapshot(const ActivityTable& table, std::strin
   return table.find(name);
 }
 
+// The table loadActivityTable would give after writeActivitySnapshot, made
+// in memory from the host user file of `bbsDirectory` and nothing written:
+// what a check with VERIFY measures against when it has to take its first
+// snapshot. Throws RunError as writeActivitySnapshot reads.
+ActivityTable activityTableOfHostUsers(Files& files, const std::string& bbsDirectory);
+
 // Rewrites Ratios.dat from the host user file of `bbsDirectory`: one record
 // per host record, whatever its level. Throws RunError on a failed file
 // operation; the host user file is only read.

@@ -267,6 +267,10 @@ std::string nothingToUndoCounts() {
   return "nothing to undo";
 }
 
+std::string printerErrorLine(std::string_view cause) {
+  return "printer error: " + std::string(cause);
+}
+
 std::string warningEvent(std::string_view text) {
   return "warning: " + std::string(text);
 }

@@ -220,6 +220,11 @@ inline constexpr std::string_view kNoneCountedDown = "done: 0 counted down";
 // "/5: notices not written for user 12 John Smith, user 14 Ann Lee": the
 // users a ratio check changed whose notice files it could not write.
 std::string noticesNotWrittenPhrase(const std::vector<LoggedUser>& users);
+
+// "printer error: lp not found": a print in the editor that failed; the
+// editor goes on.
+std::string printerErrorLine(std::string_view cause);
+
 // "started by root, works as the owner of this directory, user bob (uid
 // 1001, gid 1001)": the first line of a run that root started in another
 // user's directory.

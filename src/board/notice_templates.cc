@@ -271,7 +271,7 @@ void appendCapped(std::string& entry, std::string_view text) {
 
 NoticeTemplates loadNoticeTemplates(Files& files, const TemplateValues& values, bool ratioSet) {
   NoticeTemplates templates;
-  const char* const* names = ratioSet ? kRatioFiles : kMemberFiles;
+  const char* const* names = templateFileNames(ratioSet);
   for (int slot = 1; slot <= 4; ++slot) {
     const std::string name = names[slot - 1];
     const bool plain = slot % 2 == 0;
@@ -301,8 +301,12 @@ std::vector<std::string> buildDefaultTemplate(const TemplateValues& values, bool
   return lines;
 }
 
+const char* const* templateFileNames(bool ratioSet) {
+  return ratioSet ? kRatioFiles : kMemberFiles;
+}
+
 std::vector<std::string> readTemplateFile(Files& files, const std::string& name, bool plain,
-                                          const TemplateValues& values) {
+                                          const TemplateValues& values, TemplateCuts* cuts) {
   TextReader reader(files, name, name);
   std::vector<std::string> lines;
   for (;;) {
@@ -322,7 +326,11 @@ std::vector<std::string> readTemplateFile(Files& files, const std::string& name,
         }
       }
       if (c != '#') appendCapped(entry, std::string(1, static_cast<char>(c)));
-      if (plain && ++steps == kPlainSteps) break;
+      if (plain && ++steps == kPlainSteps) {
+        if (cuts && reader.peek() != kCarriageReturn && !reader.atEnd())
+          cuts->cutLines.push_back(reader.lineNumber());
+        break;
+      }
       if (reader.peek() == kCarriageReturn || reader.atEnd()) break;
     }
     reader.skipLine();
@@ -330,7 +338,11 @@ std::vector<std::string> readTemplateFile(Files& files, const std::string& name,
     // before it.
     if (!lines.empty() && isEndMarker(entry)) break;
     lines.push_back(std::move(entry));
-    if (lines.size() == kMaxTemplateLines || reader.atEnd()) break;
+    if (reader.atEnd()) break;
+    if (lines.size() == kMaxTemplateLines) {
+      if (cuts) cuts->firstLineLeftOut = reader.lineNumber();
+      break;
+    }
   }
   return lines;
 }

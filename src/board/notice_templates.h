@@ -36,11 +36,23 @@ NoticeTemplates loadNoticeTemplates(Files& files, const TemplateValues& values, 
 // The built-in default lines of a set's slot (1 to 4).
 std::vector<std::string> buildDefaultTemplate(const TemplateValues& values, bool ratioSet, int slot);
 
+// What reading a template file left out, for the configuration check: the
+// lines of a plain form cut after 79 steps, and the line from which a
+// template of more than 25 lines is not read (0: none).
+struct TemplateCuts {
+  std::vector<int> cutLines;
+  int firstLineLeftOut = 0;
+};
+
 // The lines of a template file, with "#" and "##" expanded; `plain` cuts
 // each line after 79 reading steps. Reading ends at a Ctrl-Z or the end of
 // the file, after 25 lines, or before a line (other than the first) that
-// is a lone NUL. Throws RunError when the file cannot be opened or read.
+// is a lone NUL. With `cuts`, says there what it left out. Throws RunError
+// when the file cannot be opened or read.
 std::vector<std::string> readTemplateFile(Files& files, const std::string& name, bool plain,
-                                          const TemplateValues& values);
+                                          const TemplateValues& values, TemplateCuts* cuts = nullptr);
+
+// The template file names of a set, slots 1 to 4.
+const char* const* templateFileNames(bool ratioSet);
 
 }  // namespace vossik

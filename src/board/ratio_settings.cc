@@ -27,10 +27,14 @@ uint8_t readModeLine(TextReader& reader) {
   return static_cast<uint8_t>(upperCase(std::string(1, static_cast<char>(c)))[0]);
 }
 
-void refuseZero(int16_t divisor, int line) {
+// A divisor of 0 the check would use: refused before anything is changed.
+// A file with lone line feeds reads its values from other lines than meant,
+// so the error says so.
+void refuseZero(const TextReader& reader, int16_t divisor, int line) {
   if (divisor == 0)
     throw RunError(kDivisionByZero,
-                   std::string("divide by ") + kRatioSettingsFileName + " line " + std::to_string(line));
+                   std::string("divide by ") + kRatioSettingsFileName + " line " + std::to_string(line),
+                   reader.lineFeedHint());
 }
 
 }  // namespace
@@ -52,12 +56,12 @@ RatioSettings readRatioSettings(Files& files) {
   if (settings.ratioKind != kFilesKind && settings.ratioKind != kKbytesKind) settings.ratioKind = kFilesKind;
 
   if (settings.messageTest()) {
-    refuseZero(settings.raiseCallsPerMessage, 4);
-    refuseZero(settings.lowerCallsPerMessage, 5);
+    refuseZero(reader, settings.raiseCallsPerMessage, 4);
+    refuseZero(reader, settings.lowerCallsPerMessage, 5);
   }
   if (settings.fileCountTest() || settings.kilobyteTest()) {
-    refuseZero(settings.raiseFileRatio, 6);
-    refuseZero(settings.lowerFileRatio, 7);
+    refuseZero(reader, settings.raiseFileRatio, 6);
+    refuseZero(reader, settings.lowerFileRatio, 7);
   }
   return settings;
 }

@@ -56,6 +56,12 @@ void swapRosterAndBackup(Files& files) {
 
 }  // namespace
 
+std::optional<PackCause> packCause(const MemberRecord& record, std::string_view key, PackMode mode) {
+  if (upperCase(record.name()) == key) return PackCause::Name;
+  if (mode == PackMode::Purge && record.deleteMark() != 0) return PackCause::Mark;
+  return std::nullopt;
+}
+
 PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
   const std::string key = upperCase(name);
   PackResult result;
@@ -73,10 +79,8 @@ PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
     int64_t kept = 0;
     for (int64_t index = 0; !roster->atEnd(); ++index) {
       const MemberRecord& record = roster->read(index);
-      if (upperCase(record.name()) == key) {
-        result.removed.push_back(RemovedMember{index, record, PackCause::Name});
-      } else if (mode == PackMode::Purge && record.deleteMark() != 0) {
-        result.removed.push_back(RemovedMember{index, record, PackCause::Mark});
+      if (std::optional<PackCause> cause = packCause(record, key, mode)) {
+        result.removed.push_back(RemovedMember{index, record, *cause});
       } else {
         backup.write(kept++, record.bytes());
       }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,10 @@ enum class PackMode {
 // Why a pack took a record out: its name was the one given, or (Purge
 // only) its deleteMark was set. A record of the name counts as Name.
 enum class PackCause { Name, Mark };
+
+// Why a pack of the records named `key` (already in capitals) in `mode`
+// takes `record` out, or nothing when it stays.
+std::optional<PackCause> packCause(const MemberRecord& record, std::string_view key, PackMode mode);
 
 // A record a pack took out, with its index in the roster as it was.
 struct RemovedMember {

@@ -63,10 +63,12 @@ MembershipLevels::~MembershipLevels() = default;
 bool MembershipLevels::readNextGroup() {
   if (complete_) return false;
   MembershipLevel group;
+  const int line = reader_->lineNumber();
   group.security = readLabelledNumber(*reader_);
   group.days = readLabelledNumber(*reader_);
   group.dropToSecurity = readLabelledNumber(*reader_);
   groups_.push_back(group);
+  lines_.push_back(line);
   firstGroupOfLevel_.emplace(group.security, groups_.size() - 1);
   // The lookup ends after the group at whose end the file ends; even a file
   // that ends before line 8 yields that one group, of three zeros.
@@ -80,6 +82,14 @@ std::optional<MembershipLevel> MembershipLevels::find(int securityLevel) {
   while (readNextGroup())
     if (groups_.back().security == securityLevel) return groups_.back();
   return std::nullopt;
+}
+
+std::vector<MembershipLevels::Group> MembershipLevels::readAll() {
+  while (readNextGroup()) {
+  }
+  std::vector<Group> all;
+  for (size_t i = 0; i < groups_.size(); ++i) all.push_back(Group{groups_[i], lines_[i]});
+  return all;
 }
 
 }  // namespace vossik

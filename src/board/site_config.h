@@ -72,12 +72,21 @@ class MembershipLevels {
   explicit MembershipLevels(Files& files);
   ~MembershipLevels();
   std::optional<MembershipLevel> find(int securityLevel);
+  // Every group the lookup can reach, in file order, each with the line its
+  // level stands on, read as far as the lookup reads: what a level missing
+  // from every group makes it read.
+  struct Group {
+    MembershipLevel level;
+    int line;
+  };
+  std::vector<Group> readAll();
 
  private:
   bool readNextGroup();
 
   std::unique_ptr<TextReader> reader_;
   std::vector<MembershipLevel> groups_;
+  std::vector<int> lines_;                             // the line of each group's level
   std::unordered_map<int, size_t> firstGroupOfLevel_;  // index into groups_
   bool complete_ = false;
 };

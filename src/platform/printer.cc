@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/descriptor.h"
 #include "platform/descriptor_write.h"
@@ -37,24 +39,35 @@ class DevicePrinter : public Printer {
     // A printer that does not take the job (a device nobody reads) leaves
     // the open or the write waiting; a break ends the run there.
     if (fd < 0 && errno == EINTR) checkBreak();
-    if (fd < 0) throw RunError(dosErrorFromErrno(errno, true), place_);
+    if (fd < 0) fail(errno);
     Descriptor file(fd);
     int error = writeAll(file.get(), bytes);
     int closeError = file.close();
     if (error == 0) error = closeError;
     if (error == EINTR) checkBreak();
-    if (error != 0) throw RunError(dosErrorFromErrno(error, true), place_);
+    if (error != 0) fail(error);
   }
 
  private:
+  // The device's own error is the cause the sysop is told.
+  [[noreturn]] void fail(int error) {
+    throw RunError(dosErrorFromErrno(error, true), place_, device_ + ": " + std::strerror(error));
+  }
+
   std::string device_;
   std::string place_;
 };
 
 constexpr const char* kSpoolerPlace = "print on lp";
 
-[[noreturn]] void spoolerFailed() {
-  throw RunError(kDiskWriteError, kSpoolerPlace);
+// A job the spooler did not take, and why in words: "lp not found", "lp
+// refused the job (exit status 1)".
+[[noreturn]] void spoolerFailed(std::string cause) {
+  throw RunError(kDiskWriteError, kSpoolerPlace, std::move(cause));
+}
+
+std::string systemError(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
 }
 
 // Moves a new descriptor above standard input, output and error, so that
@@ -94,31 +107,40 @@ class SpoolerPrinter : public Printer {
   void print(std::string_view bytes) override {
     if (bytes.empty()) return;  // lp refuses an empty job
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) spoolerFailed();
+    if (pipe2(ends, O_CLOEXEC) != 0) spoolerFailed(systemError("no pipe to lp", errno));
     Descriptor readEnd(aboveStandardStreams(ends[0]));
     Descriptor writeEnd(aboveStandardStreams(ends[1]));
-    if (readEnd.get() < 0 || writeEnd.get() < 0) spoolerFailed();
+    if (readEnd.get() < 0 || writeEnd.get() < 0) spoolerFailed(systemError("no pipe to lp", errno));
 
-    pid_t child = spawnSpooler(readEnd.get());
+    int spawnError = 0;
+    pid_t child = spawnSpooler(readEnd.get(), spawnError);
     readEnd.close();
     int error = child > 0 ? writeToPipe(writeEnd.get(), bytes) : 0;
     writeEnd.close();  // the end of the job for lp
-    if (child <= 0) spoolerFailed();
+    if (child <= 0)
+      spoolerFailed(spawnError == ENOENT ? "lp not found" : systemError("lp cannot be started", spawnError));
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
-      if (errno != EINTR) spoolerFailed();
+      if (errno != EINTR) spoolerFailed(systemError("lp was lost", errno));
     }
     if (error == EINTR) checkBreak();
-    if (error != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) spoolerFailed();
+    if (WIFSIGNALED(status)) spoolerFailed("lp ended by signal " + std::to_string(WTERMSIG(status)));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      spoolerFailed("lp refused the job (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
+    if (error == EPIPE) spoolerFailed("lp stopped reading the job");
+    if (error != 0) spoolerFailed(systemError("the job did not reach lp", error));
   }
 
  private:
-  // The child's pid, or -1 when it could not be started.
-  static pid_t spawnSpooler(int input) {
+  // The child's pid, or -1 when it could not be started, with the reason in
+  // `error` (ENOENT: no lp on the PATH).
+  static pid_t spawnSpooler(int input, int& error) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-    if (posix_spawnattr_init(&attributes) != 0) {
+    error = posix_spawn_file_actions_init(&actions);
+    if (error != 0) return -1;
+    error = posix_spawnattr_init(&attributes);
+    if (error != 0) {
       posix_spawn_file_actions_destroy(&actions);
       return -1;
     }
@@ -139,7 +161,8 @@ class SpoolerPrinter : public Printer {
     pid_t child = -1;
     char name[] = "lp";
     char* arguments[] = {name, nullptr};
-    if (ready && posix_spawnp(&child, name, &actions, &attributes, arguments, environ) != 0) child = -1;
+    error = ready ? posix_spawnp(&child, name, &actions, &attributes, arguments, environ) : EINVAL;
+    if (error != 0) child = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return child;

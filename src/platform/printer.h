@@ -10,7 +10,9 @@ namespace vossik {
 class Printer {
  public:
   virtual ~Printer() = default;
-  // Prints one job. A failure throws RunError (disk write error).
+  // Prints one job. A failure throws RunError (disk write error, or the
+  // device's error) whose hint gives the cause in words: "lp not found",
+  // "lp refused the job (exit status 1)", "/dev/usb/lp0: No such device".
   virtual void print(std::string_view bytes) = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/key_decoder.h"
 #include "platform/posix_terminal.h"
 #include "platform/printer.h"
+#include "platform/quiet_sink.h"
 #include "platform/screen_output.h"
 #include "platform/speaker.h"
 #include "platform/text_mode/terminal_renderer.h"
@@ -51,7 +52,14 @@ class ResizingRenderer : public ScreenSink {
   TerminalRenderer renderer_;
 };
 
-std::unique_ptr<ScreenSink> makeSink(ScreenOutput output) {
+// Outside a UTF-8 locale the transcript is ASCII, as the terminal's screen
+// would be.
+TranscriptGlyphs transcriptGlyphs() {
+  return isUtf8Codeset(environmentCodeset()) ? TranscriptGlyphs::Utf8 : TranscriptGlyphs::Ascii;
+}
+
+std::unique_ptr<ScreenSink> makeSink(ScreenOutput output, bool quiet) {
+  if (quiet) return std::make_unique<QuietSink>(toStandardError, transcriptGlyphs());
   switch (output) {
     case ScreenOutput::Utf8Terminal:
       return std::make_unique<ResizingRenderer>(TerminalGlyphs::Utf8);
@@ -60,31 +68,39 @@ std::unique_ptr<ScreenSink> makeSink(ScreenOutput output) {
     case ScreenOutput::Transcript:
       break;
   }
-  return std::make_unique<TranscriptWriter>(toStandardOutput, toStandardError);
+  return std::make_unique<TranscriptWriter>(toStandardOutput, toStandardError, transcriptGlyphs());
 }
 
-std::function<void(std::string_view)> afterTranscript(ScreenOutput output) {
-  if (output != ScreenOutput::Transcript) return nullptr;
+std::function<void(std::string_view)> afterTranscript(ScreenOutput output, bool quiet) {
+  if (quiet || output != ScreenOutput::Transcript) return nullptr;
   return toStandardOutput;
 }
 
-// readme.1st where the program's documentation is installed: beside the
-// program (PREFIX/bin/vossik, PREFIX/share/doc/vossik), else where the build
-// was configured to install it. Empty when neither has one.
-std::string installedReadme() {
+// Where the program's documentation may be installed, most likely first:
+// beside the program (PREFIX/bin/vossik, PREFIX/share/doc/vossik), then
+// where the build was configured to install it.
+std::vector<std::string> documentationCandidates() {
   std::vector<std::string> candidates;
   char program[4096];
   ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
   if (length > 0) {
     std::string path(program, static_cast<size_t>(length));
     std::string bin = path.substr(0, path.rfind('/'));
-    candidates.push_back(bin.substr(0, bin.rfind('/')) + "/share/doc/vossik/readme.1st");
+    candidates.push_back(bin.substr(0, bin.rfind('/')) + "/share/doc/vossik");
   }
 #ifdef VOSSIK_DOC_DIR
-  candidates.push_back(VOSSIK_DOC_DIR "/readme.1st");
+  candidates.push_back(VOSSIK_DOC_DIR);
 #endif
-  for (const std::string& candidate : candidates)
+  return candidates;
+}
+
+// readme.1st where the program's documentation is installed; empty when no
+// candidate has one.
+std::string installedReadme() {
+  for (const std::string& directory : documentationCandidates()) {
+    const std::string candidate = directory + "/readme.1st";
     if (access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
   return "";
 }
 
@@ -95,11 +111,19 @@ std::string printerDevice() {
 
 }  // namespace
 
+std::string documentationDirectory() {
+  const std::vector<std::string> candidates = documentationCandidates();
+  for (const std::string& directory : candidates)
+    if (access(directory.c_str(), F_OK) == 0) return directory;
+  return candidates.empty() ? "/usr/share/doc/vossik" : candidates.back();
+}
+
 struct RealPlatform::Parts {
-  explicit Parts(RunUser runUser) : user(std::move(runUser)) {}
+  Parts(RunUser runUser, bool quiet) : user(std::move(runUser)), quiet(quiet) {}
   RunUser user;
+  bool quiet;
   ScreenOutput output = standardScreenOutput();
-  std::unique_ptr<ScreenSink> sink = makeSink(output);
+  std::unique_ptr<ScreenSink> sink = makeSink(output, quiet);
   std::unique_ptr<Clock> clock = makeSystemClock();
   std::unique_ptr<ByteSource> input = makeStandardInputSource();
   KeyDecoder keyboard{*input, standardInputIsTerminal() ? KeyInput::Terminal : KeyInput::Script};
@@ -108,11 +132,12 @@ struct RealPlatform::Parts {
   std::unique_ptr<Printer> printer = makeSystemPrinter(printerDevice());
   std::unique_ptr<Files> files = makePosixFiles(".");
   Platform platform{
-      console,           *printer, *speaker, *clock, *files, toStandardError, afterTranscript(output),
+      console,           *printer, *speaker, *clock, *files, toStandardError, afterTranscript(output, quiet),
       installedReadme(), user};
 };
 
-RealPlatform::RealPlatform(RunUser user) : parts_(std::make_unique<Parts>(std::move(user))) {}
+RealPlatform::RealPlatform(RunUser user, bool quiet)
+    : parts_(std::make_unique<Parts>(std::move(user), quiet)) {}
 RealPlatform::~RealPlatform() = default;
 Platform& RealPlatform::platform() {
   return parts_->platform;

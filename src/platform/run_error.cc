@@ -9,8 +9,8 @@ namespace {
 volatile std::sig_atomic_t gBreakSignal = -1;
 }  // namespace
 
-RunError::RunError(int code, std::string place)
-    : code_(code), place_(std::move(place)), line_(runErrorLine(code_, place_)) {}
+RunError::RunError(int code, std::string place, std::string hint)
+    : code_(code), place_(std::move(place)), line_(runErrorLine(code_, place_)), hint_(std::move(hint)) {}
 
 std::string runErrorLine(int code, const std::string& place) {
   return "Runtime error " + std::to_string(code) + " at " + place + ".";

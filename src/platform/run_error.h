@@ -24,18 +24,22 @@ inline constexpr int kHeapOverflow = 203;  // memory exhausted
 inline constexpr int kInterrupted = -3;
 
 // A failed file, printer or numeric operation. `place` names the operation and
-// the file as the sysop knows it, e.g. "open members.cfg".
+// the file as the sysop knows it, e.g. "open members.cfg". `hint`, when the
+// failing operation knows more, says in words what went wrong or what to
+// do ("lp not found"); it never changes the error line.
 class RunError : public std::exception {
  public:
-  RunError(int code, std::string place);
+  RunError(int code, std::string place, std::string hint = "");
   int code() const { return code_; }
   const std::string& place() const { return place_; }
+  const std::string& hint() const { return hint_; }
   const char* what() const noexcept override { return line_.c_str(); }
 
  private:
   int code_;
   std::string place_;
   std::string line_;
+  std::string hint_;
 };
 
 // "Runtime error N at PLACE." as shown to the sysop.

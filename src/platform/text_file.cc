@@ -18,6 +18,30 @@ constexpr uint64_t kEndMarkSearch = 128;
 
 }  // namespace
 
+std::vector<int> loneLineFeedLines(const std::vector<uint8_t>& bytes) {
+  std::vector<int> lines;
+  int line = 1;
+  for (size_t i = 0; i < bytes.size() && bytes[i] != TextReader::kEndOfFile; ++i) {
+    if (bytes[i] == kCarriageReturn) {
+      if (i + 1 < bytes.size() && bytes[i + 1] == kLineFeed) ++i;
+      ++line;
+    } else if (bytes[i] == kLineFeed) {
+      lines.push_back(line++);
+    }
+  }
+  return lines;
+}
+
+std::string loneLineFeedHint(const std::string& shownName, int line) {
+  return shownName + " line " + std::to_string(line) +
+         " ends with a line feed alone; Vossik reads DOS line ends (CR LF): convert the file with unix2dos";
+}
+
+std::string TextReader::lineFeedHint() const {
+  const std::vector<int> lines = loneLineFeedLines(bytes_);
+  return lines.empty() ? "" : loneLineFeedHint(shownName_, lines.front());
+}
+
 TextReader::TextReader(Files& files, std::string name, std::string shownName)
     : shownName_(std::move(shownName)) {
   std::unique_ptr<File> file;
@@ -87,7 +111,9 @@ int TextReader::readNumber() {
   std::string text;
   while (!atEnd() && peek() > ' ') text.push_back(static_cast<char>(take()));
   std::optional<int> value = parseDecimal16(text);
-  if (!value) throw RunError(kInvalidNumericFormat, "read " + shownName_ + " line " + std::to_string(line));
+  if (!value)
+    throw RunError(kInvalidNumericFormat, "read " + shownName_ + " line " + std::to_string(line),
+                   lineFeedHint());
   return *value;
 }
 

@@ -14,6 +14,15 @@
 
 namespace vossik {
 
+// The lines of `bytes` that end with a line feed alone, counted as a text
+// editor counts them (CR LF, a CR alone and an LF alone each end a line),
+// up to a Ctrl-Z.
+std::vector<int> loneLineFeedLines(const std::vector<uint8_t>& bytes);
+
+// "NAME line N ends with a line feed alone; Vossik reads DOS line ends (CR
+// LF): convert the file with unix2dos".
+std::string loneLineFeedHint(const std::string& shownName, int line);
+
 class TextReader {
  public:
   static constexpr int kEndOfFile = 26;
@@ -48,6 +57,13 @@ class TextReader {
   int readNumber();
   // The 1-based line of the next character, counting CRs taken.
   int lineNumber() const { return line_; }
+
+  // The whole file as read, up to its physical end (a Ctrl-Z included).
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  // When the file holds a line feed that no CR comes before, the hint a
+  // run-time error from reading it gets: "NAME line N ends with a line feed
+  // alone; ..." for the first such line; else empty.
+  std::string lineFeedHint() const;
 
  private:
   std::string shownName_;

@@ -15,34 +15,13 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "ratio/ratio_rules.h"
 #include "screens/notice_screen.h"
 #include "util/colours.h"
 
 namespace vossik {
 
 namespace {
-
-// Truncating division of a counter by a ratios.cfg divisor, in 64 bits so
-// that no quotient overflows.
-int64_t divide(int64_t counter, int16_t divisor, int line) {
-  if (divisor == 0)
-    throw RunError(kDivisionByZero,
-                   std::string("divide by ") + kRatioSettingsFileName + " line " + std::to_string(line));
-  return counter / divisor;
-}
-
-// Active since the snapshot, as far as the tests the mode applies can see:
-// uploads alone never count.
-bool activeSince(const RatioSettings& settings, const ActivityTable& table, const HostUserRecord& user) {
-  std::optional<size_t> number = findSnapshot(table, user.name());
-  if (!number) return false;
-  const ActivitySnapshot& last = table.entry(*number);
-  if (settings.fileCountTest() && last.calls() != user.calls() &&
-      last.filesDownloaded() != user.filesDownloaded())
-    return true;
-  if (settings.messageTest() && last.messagesPosted() != user.messagesPosted()) return true;
-  return settings.kilobyteTest() && last.kbDownloaded() != user.kbDownloaded();
-}
 
 bool isChangedUser(int userNumber, const std::vector<bool>& changed) {
   return userNumber >= 0 && static_cast<size_t>(userNumber) < changed.size() && changed[userNumber];
@@ -61,31 +40,6 @@ std::vector<RosterChange> plannedMarks(RosterFile& roster, const std::vector<boo
 }
 
 }  // namespace
-
-RatioAdjustment adjustSecurityLevel(const RatioSettings& settings, const HostUserRecord& user) {
-  int level = user.securityLevel();
-  std::string rules;
-  auto fire = [&](const char* rule, int direction) {
-    level += direction * settings.adjustAmount;
-    rules += (rules.empty() ? "" : ", ") + std::string(rule);
-  };
-  const int64_t calls = user.calls();
-  const int64_t messages = user.messagesPosted();
-  if (settings.messageTest()) {
-    if (messages > 0 && divide(calls, settings.raiseCallsPerMessage, 4) < messages) fire("M1", +1);
-    if (messages > 0 && divide(calls, settings.lowerCallsPerMessage, 5) > messages) fire("M2", -1);
-    if (messages == 0 && calls >= settings.lowerCallsPerMessage) fire("M3", -1);
-  }
-  auto fileRules = [&](int64_t uploaded, int64_t downloaded, const char* raise, const char* lower) {
-    if (uploaded > 0 && divide(downloaded, settings.raiseFileRatio, 6) < uploaded) fire(raise, +1);
-    if (uploaded > 0 && divide(downloaded, settings.lowerFileRatio, 7) > uploaded) fire(lower, -1);
-  };
-  if (settings.fileCountTest()) fileRules(user.filesUploaded(), user.filesDownloaded(), "F1", "F2");
-  if (settings.kilobyteTest()) fileRules(user.kbUploaded(), user.kbDownloaded(), "K1", "K2");
-  if (level < settings.lowestSecurity) level = settings.lowestSecurity;
-  if (level > settings.highestSecurity) level = settings.highestSecurity;
-  return {static_cast<int16_t>(level), rules};
-}
 
 RatioCheckResult checkRatios(RunContext& run) {
   RatioCheckResult result;
@@ -124,6 +78,7 @@ RatioCheckResult checkRatios(RunContext& run) {
     activity = std::make_unique<ActivityTable>(loadActivityTable(files));
   }
 
+  const RatioRules rules{settings, excluded, activity.get()};
   // Every user is looked at before any is written, so that the undo record
   // says what changes first. Record 0 is always read, so an empty host user
   // file fails on it; a record that cannot be read ends the sweep, and the
@@ -145,10 +100,7 @@ RatioCheckResult checkRatios(RunContext& run) {
     for (int64_t n = 0;; ++n) {
       HostUserRecord user = users.read(n);
       const int16_t levelAsRead = user.securityLevel();
-      bool examined = !excluded.contains(user.name()) && settings.lowestSecurity <= levelAsRead &&
-                      levelAsRead < settings.highestSecurity &&
-                      (!activity || activeSince(settings, *activity, user));
-      if (examined) {
+      if (examinedByRatioCheck(rules, user)) {
         ++result.checked;
         RatioAdjustment adjustment = adjustSecurityLevel(settings, user);
         if (adjustment.level != levelAsRead) {

@@ -203,7 +203,12 @@ void RosterEditor::print(RosterFile& roster, bool everyMember) {
     printMember(printer, console_, roster.read(index_), index_ + 1);
   }
   if (!printer.failure.held()) return;
-  showPromptMessage(console_, "Printer error: " + printer.failure.error().place());
+  // The printer's cause in words ("lp not found"), or where it names none,
+  // the place of its run-time error.
+  const RunError& error = printer.failure.error();
+  const std::string cause = error.hint().empty() ? error.place() : error.hint();
+  run_.log.write(printerErrorLine(cause));
+  showPromptMessage(console_, "Printer error: " + cause);
   console_.textColor(kWhite);
   console_.textBackground(kBlue);
   printerMessage_ = true;

@@ -16,4 +16,8 @@ std::string dateText(const LocalTime& time);
 // hour reads 0, as the board's notices have always shown it.
 std::string timeText(const LocalTime& time);
 
+// "MM-DD-YYYY" of the day `days` days after (before, when negative) the
+// date of `time`, on the Gregorian calendar.
+std::string dateAfterDays(const LocalTime& time, int days);
+
 }  // namespace vossik

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vossik {
@@ -62,7 +64,12 @@ TEST(CommandLine, UndoAndHistoryTakeNoParameterNorEachOther) {
       {{"-n", "--undo"}, Action::Run, true, false, true},
       {{"--undo", "--dry-run"}, Action::Run, true, false, true},
       {{"--history"}, Action::Run, false, true, false},
-      {{"--history", "-n"}, Action::Run, false, true, true},
+      {{"--history", "-n"}, Action::Refused, false, true, true},  // it changes nothing anyway
+      {{"--undo", "-q"}, Action::Run, true, false, false},
+      {{"--undo", "-q", "-n"}, Action::Refused, true, false, true},
+      {{"--history", "-q"}, Action::Refused, false, true, false},
+      {{"--undo", "--check"}, Action::Refused, true, false, false},
+      {{"--history", "--csv"}, Action::Refused, false, true, false},
       {{"--undo", "/5"}, Action::Refused, true, false, false},
       {{"/5", "--history"}, Action::Refused, false, true, false},
       {{"--undo", "--history"}, Action::Refused, true, true, false},
@@ -92,6 +99,96 @@ TEST(CommandLine, VersionAndUsage) {
   // Every line fits an 80-column terminal.
   for (size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+}
+
+TEST(CommandLine, ReportsCheckAndQuietRuns) {
+  using Kind = BoardView::Kind;
+  using Sort = BoardView::Sort;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    Kind kind;
+    bool csv;
+    Sort sort;
+    std::optional<int> expiring;
+    bool quiet;
+  };
+  const std::vector<Case> cases = {
+      {{"--report"}, Action::View, Kind::RosterReport, false, Sort::Days, std::nullopt, false},
+      {{"-r", "roster"}, Action::View, Kind::RosterReport, false, Sort::Days, std::nullopt, false},
+      {{"--report", "ratios"}, Action::View, Kind::RatioReport, false, Sort::Days, std::nullopt, false},
+      {{"--csv", "--report=ratios"}, Action::View, Kind::RatioReport, true, Sort::Days, std::nullopt, false},
+      {{"--sort", "name", "-r"}, Action::View, Kind::RosterReport, false, Sort::Name, std::nullopt, false},
+      {{"-r", "--sort=level", "--expiring", "7"},
+       Action::View,
+       Kind::RosterReport,
+       false,
+       Sort::Level,
+       7,
+       false},
+      {{"-r", "--expiring=0", "--sort", "member"},
+       Action::View,
+       Kind::RosterReport,
+       false,
+       Sort::Member,
+       0,
+       false},
+      {{"--check"}, Action::View, Kind::Check, false, Sort::Days, std::nullopt, false},
+      {{"-q", "--check"}, Action::View, Kind::Check, false, Sort::Days, std::nullopt, true},
+      {{"-q"}, Action::Run, Kind::RosterReport, false, Sort::Days, std::nullopt, true},
+      {{"/5", "--quiet"}, Action::Run, Kind::RosterReport, false, Sort::Days, std::nullopt, true},
+      {{"--report", "--help"}, Action::Help, Kind::RosterReport, false, Sort::Days, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << shown;
+    EXPECT_EQ(line.quiet, c.quiet) << shown;
+    if (c.action != Action::View) continue;
+    EXPECT_EQ(line.view.kind, c.kind) << shown;
+    EXPECT_EQ(line.view.csv, c.csv) << shown;
+    EXPECT_EQ(line.view.sort, c.sort) << shown;
+    EXPECT_EQ(line.view.expiring, c.expiring) << shown;
+    EXPECT_EQ(line.parameter, "") << shown;
+  }
+}
+
+TEST(CommandLine, OptionsThatDoNotGoTogetherAreRefusedWithTheReason) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--report", "/5"}, "vossik: --report takes no parameter (/5): it only reads the board"},
+      {{"--check", "/1"}, "vossik: --check takes no parameter (/1): it only reads the board"},
+      {{"--report", "--check"}, "vossik: --report and --check are separate runs: give one of them"},
+      {{"-n", "--report"}, "vossik: --report changes nothing, so it needs no --dry-run"},
+      {{"-q", "--report"}, "vossik: --report with --quiet would print nothing"},
+      {{"--report=bogus"}, "vossik: --report takes ratios or roster, not bogus"},
+      {{"--csv"}, "vossik: --csv goes with --report"},
+      {{"--check", "--sort", "name"}, "vossik: --sort goes with --report"},
+      {{"-r", "ratios", "--expiring", "3"},
+       "vossik: --expiring goes with the roster report (--report), not --report ratios"},
+      {{"-r", "--sort", "size"}, "vossik: --sort takes member, name, level or days"},
+      {{"-r", "--sort"}, "vossik: --sort takes member, name, level or days"},
+      {{"-r", "--expiring", "-1"}, "vossik: --expiring takes a number of days, 0 to 32767"},
+      {{"-r", "--expiring", "40000"}, "vossik: --expiring takes a number of days, 0 to 32767"},
+      {{"-q", "-n", "/5"},
+       "vossik: --quiet and --dry-run do not go together: a dry run is for what it prints"},
+      {{"-q", "/3"}, "vossik: no quiet run of /3: the roster editor needs its screen"},
+      {{"/6", "-q"}, "vossik: no quiet run of /6: its questions need the screen"},
+      {{"-q", "/7"}, "vossik: no quiet run of /7: its questions need the screen"},
+      {{"-q", "/?"}, "vossik: no quiet run of /?: the guide is shown on the screen"},
+  };
+  for (const auto& [arguments, complaint] : cases) {
+    const CommandLine line = parseCommandLine(arguments);
+    EXPECT_EQ(line.action, Action::Refused) << complaint;
+    EXPECT_EQ(line.complaint, complaint);
+  }
+}
+
+TEST(CommandLine, UsageNamesTheDocumentationDirectoryItIsGiven) {
+  const std::string usage = usageText("/opt/vossik/share/doc/vossik");
+  EXPECT_NE(usage.find("documentation in /opt/vossik/share/doc/vossik.\n"), std::string::npos);
+  for (const char* named : {"--quiet", "--report", "--csv", "--sort", "--expiring", "--check"})
+    EXPECT_NE(usage.find(named), std::string::npos) << named;
 }
 
 }  // namespace

@@ -15,6 +15,22 @@ import make_board  # noqa: E402
 SITE_CONFIG = "bbs\r\nline 2\r\nline 3\r\n7\r\n2\r\nLow: 10\r\nHigh:50\r\nSec: 20\r\nDays:30\r\nDrop:10\r\n"
 
 
+def snapshot(directory):
+    """Every entry below `directory`: its bytes (for files), its size and its
+    modification time in nanoseconds."""
+    found = {}
+    for root, dirs, names in os.walk(directory):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            info = os.lstat(path)
+            data = None
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    data = f.read()
+            found[os.path.relpath(path, directory)] = (info.st_mtime_ns, info.st_size, data)
+    return found
+
+
 def scratch_user(test, prefix="vossik-e2e"):
     """A system user made for `test` and removed after it: (uid, gid). The
     test is skipped where none can be made."""

@@ -70,6 +70,11 @@ class ReadmeTryIt(unittest.TestCase):
             self.assertIn("Members Name:....", out)
             self.assertRegex(out, r"/5 (raised|lowered) user \d+ ")
             self.assertIn(PROMPT, out)
+            # The check, the reports and the quiet runs of the walk-through.
+            self.assertRegex(out, r"\n0 errors, 0 warnings, \d+ notes?\n")
+            self.assertIn("Member User Name", out)
+            self.assertRegex(out, r"\n\d+ members, \d+ expires? within 7 days\n")
+            self.assertRegex(out, r"\n/5 summary: \d+ users? checked, \d+ raised")
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
@@ -137,6 +142,33 @@ class SameFacts(unittest.TestCase):
             for file_name in ("members.cfg", "ratios.cfg", "exclude.txt", "members.bak", "m.dat", "Ratios.dat",
                               "vossik.log", "users.bak", "VOSSIK_PRINTER"):
                 self.assertIn(file_name, text, name)
+
+
+class NewOptions(unittest.TestCase):
+    """The options, the reports and the check in all three documents; the
+    cron lines they show are the shipped example's."""
+
+    def test_every_option_is_described_and_the_cron_line_is_the_examples(self):
+        documents = SameFacts.documents(self)
+        for name, text in documents.items():
+            for option in ("--quiet", "--report", "--report ratios", "--csv", "--sort", "--expiring", "--check",
+                           "unix2dos", "exclude.txt"):
+                self.assertIn(option, text.replace("\\-", "-"), "%s: %s" % (name, option))
+        with open(os.path.join(TOP, "examples", "cron", "vossik")) as f:
+            example = f.read()
+        entry = [line for line in example.splitlines() if line and line[0].isdigit()][0]
+        mailto = [line for line in example.splitlines() if line.startswith("MAILTO=")][0]
+        self.assertIn(entry, documents["README.md"])
+        self.assertIn(entry, documents["readme.1st"].replace("\r\n", "\n"))
+        manual = documents["vossik.1"].replace("\\-", "-")
+        self.assertIn(entry, manual)
+        self.assertIn(mailto + "\n", manual)
+
+    def test_the_printer_and_line_feed_messages_are_the_programs(self):
+        for name, text in SameFacts.documents(self).items():
+            flat = " ".join(text.replace("\\-", "-").split())
+            self.assertIn("Printer error: lp not found", flat, name)
+            self.assertIn("line feed alone", flat, name)
 
 
 if __name__ == "__main__":

@@ -10,27 +10,11 @@ import struct
 import tempfile
 import unittest
 
-from e2e_support import BoardTest, make_board
+from e2e_support import BoardTest, make_board, snapshot
 from harness import PtySession, run_pipe
 
 WHEN = "2026-12-22 04:00:00"
 HEADING = b"Dry run: nothing was changed.\n"
-
-
-def snapshot(directory):
-    """Every entry below `directory`: its bytes (for files), its size and its
-    modification time in nanoseconds."""
-    found = {}
-    for root, dirs, names in os.walk(directory):
-        for name in dirs + names:
-            path = os.path.join(root, name)
-            info = os.lstat(path)
-            data = None
-            if os.path.isfile(path):
-                with open(path, "rb") as f:
-                    data = f.read()
-            found[os.path.relpath(path, directory)] = (info.st_mtime_ns, info.st_size, data)
-    return found
 
 
 class DryRun(BoardTest):
@@ -98,7 +82,7 @@ class DryRun(BoardTest):
         self.assertEqual(snapshot(self.dir), before)
         restored = session.raw.rindex(b"\x1b[?25h")
         self.assertGreater(session.raw.index(b"Dry run: nothing was changed.\r\n"), restored)
-        self.assertIn(b"/5 summary: 44 users checked", session.raw[restored:])
+        self.assertIn(b"/5 summary: 25 users checked", session.raw[restored:])
 
     def test_a_failing_run_reports_its_error_and_changes_nothing(self):
         os.rename(self.path("bbs/display"), self.path("bbs/elsewhere"))
@@ -155,6 +139,17 @@ class Options(BoardTest):
         os.remove(os.path.join(prefix, "share", "doc", "vossik", "readme.1st"))
         code, out, _ = run_pipe(["/?"], board, stdin=b"q", binary=binary)
         self.assertIn(b"Helpfile \"Readme.1st\" Not found!", out)
+
+    def test_help_names_the_documentation_where_the_program_is_installed(self):
+        # As after `cmake --install --prefix PREFIX`, or the package's /usr.
+        prefix = self.path("prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        os.makedirs(os.path.join(prefix, "share", "doc", "vossik"))
+        binary = os.path.join(prefix, "bin", "vossik")
+        shutil.copy(os.environ["VOSSIK_BIN"], binary)
+        code, out, err = run_pipe(["--help"], self.dir, binary=binary)
+        self.assertEqual((code, err), (0, b""))
+        self.assertIn(("with the program's documentation in %s/share/doc/vossik.\n" % prefix).encode(), out)
 
 
 if __name__ == "__main__":

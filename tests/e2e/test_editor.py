@@ -210,7 +210,7 @@ class Editor(BoardTest):
         nowhere = self.path("no-such-directory", "lp0")
         # Without VOSSIK_PRINTER, and with no lp on the PATH; then a device
         # that cannot be opened.
-        for env, reason in (({"PATH": self.path("bin")}, "print on lp"), ({"VOSSIK_PRINTER": nowhere}, None)):
+        for env, reason in (({"PATH": self.path("bin")}, "lp not found"), ({"VOSSIK_PRINTER": nowhere}, None)):
             os.makedirs(self.path("bin"), exist_ok=True)
             session = self.start(env=env)
             for key in ("+P", "A"):
@@ -218,10 +218,10 @@ class Editor(BoardTest):
                 if reason is not None:
                     self.assert_prompt_message(session, "Printer error: " + reason)
                 else:
-                    session.wait_for("Printer error: print on", row=21)
+                    session.wait_for("Printer error: /", row=21)
                     # Too long for one row: from the top left, cut short of the window's last cell.
                     text = "".join(session.row(row)[4:35] for row in (21, 22, 23))
-                    self.assertEqual(text, ("Printer error: print on " + nowhere)[:92].ljust(93))
+                    self.assertEqual(text, ("Printer error: %s: No such file or directory" % nowhere)[:92].ljust(93))
                     self.assertEqual(session.cell(5, 21), (ord("P"), 4, 7))
                 session.send("x")  # the next key takes the message away
                 session.wait_for("\u2591" * 35, row=22)
@@ -230,6 +230,10 @@ class Editor(BoardTest):
             self.quit(session)
         self.assertEqual(self.read("members.dat"), before)
         self.assertFalse(os.path.exists(nowhere))
+        # Each failed print is logged with its cause.
+        log = self.read("vossik.log").decode()
+        self.assertEqual(log.count("/3 printer error: lp not found\n"), 2)
+        self.assertEqual(log.count("/3 printer error: %s: No such file or directory\n" % nowhere), 2)
 
     def test_delete_answered_no_then_yes(self):
         session = self.start()

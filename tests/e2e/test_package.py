@@ -3,7 +3,8 @@ in; it holds the program, its manual page, the bash completion, the sysop's
 guide and the examples; lintian finds nothing wrong with it; its program is
 hardened and, installed (as root, when no vossik is installed yet) or
 unpacked, shows the packaged guide with "/?". The completion offers the
-parameters, and the scheduling examples name the packaged program."""
+parameters and options, and the scheduling examples name the packaged
+program."""
 
 import gzip
 import os
@@ -166,19 +167,26 @@ class BashCompletion(unittest.TestCase):
         self.assertEqual((proc.returncode, proc.stderr), (0, b""))
         return [line for line in proc.stdout.decode().split("\n") if line]
 
-    def test_offers_the_parameters_and_options_for_the_first_word_only(self):
-        everything = ["/1", "/2", "/3", "/4", "/5", "/6", "/7", "/\\?", "/H", "/h", "--dry-run", "-n", "--help",
-                      "-h", "--version", "-V"]
+    def test_offers_parameters_and_options_anywhere_and_the_values_of_an_option(self):
+        parameters = ["/1", "/2", "/3", "/4", "/5", "/6", "/7", "/\\?", "/H", "/h"]
+        options = ["--dry-run", "-n", "--quiet", "-q", "--report", "-r", "--csv", "--sort", "--expiring", "--check",
+                   "--help", "-h", "--version", "-V"]
         cases = [
-            ("nothing typed", [""], everything),
-            ("a slash", ["/"], everything[:10]),
+            ("nothing typed", [""], parameters + options),
+            ("a slash", ["/"], parameters),
             ("/? typed, offered quoted", ["/?"], ["/\\?"]),
             ("/\\? typed", ["/\\?"], ["/\\?"]),
-            ("one dash", ["-"], everything[10:]),
-            ("two dashes", ["--"], ["--dry-run", "--help", "--version"]),
+            ("one dash", ["-"], options),
+            ("two dashes", ["--"], [o for o in options if o.startswith("--")]),
             ("a complete option", ["-V"], ["-V"]),
             ("nothing matches", ["x"], []),
-            ("a second word", ["/1", ""], []),
+            ("after an option", ["-n", ""], parameters + options),
+            ("after a parameter: options only", ["/1", ""], options),
+            ("after --report", ["--report", ""], ["ratios", "roster"] + options),
+            ("after --report ratios", ["--report", "ratios", ""], options),
+            ("after --check", ["--check", ""], options),
+            ("the keys of --sort", ["-r", "--sort", ""], ["member", "name", "level", "days"]),
+            ("a number after --expiring", ["-r", "--expiring", ""], []),
         ]
         for label, words, expected in cases:
             self.assertEqual(self.complete(*words), expected, label)
@@ -192,7 +200,8 @@ class SchedulingExamples(unittest.TestCase):
     def test_examples_run_the_packaged_program(self):
         entries = [line for line in self.read("cron", "vossik").splitlines() if line and line[0].isdigit()]
         self.assertEqual(len(entries), 1)
-        self.assertIn("&& %s </dev/null" % PROGRAM, entries[0])
+        # Quiet: cron mails only what needs the sysop.
+        self.assertIn("&& %s -q </dev/null" % PROGRAM, entries[0])
         self.assertIn("." + PROGRAM, CONTENTS)
         service = self.read("systemd", "vossik-daily.service")
         for setting in ("Type=oneshot", "ExecStart=" + PROGRAM, "User=", "WorkingDirectory=",

@@ -82,9 +82,12 @@ class TerminalKinds(BoardTest):
                 raw = session.raw
                 if kind == "transcript":
                     self.assertEqual((raw.count(b"\x1b"), raw.count(b"\x07")), (0, 0))
-                    # The pty turns each LF into CR LF.
-                    self.assertIn(b"\r\n" + b" " * 9 + "\u2551".encode() + b" " * 19 + b"New Member Roster Complete!!",
-                                  raw)
+                    # The pty turns each LF into CR LF. Outside a UTF-8
+                    # locale the transcript is ASCII, box lines included.
+                    side = b"|" if env.get("LANG") == "C" else "\u2551".encode()
+                    self.assertIn(b"\r\n" + b" " * 9 + side + b" " * 19 + b"New Member Roster Complete!!", raw)
+                    if side == b"|":
+                        self.assertEqual([b for b in set(raw) if b > 127], [])
                     continue
                 rows = screen_before_last_clear(raw, utf8=kind == "utf8")
                 self.assertIn("New Member Roster Complete!!", rows[10])

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/run_error.h"
 #include "support/temp_dir.h"
@@ -50,6 +51,24 @@ TEST(Printer, DeviceFailuresAreRunErrorsNamingTheDevice) {
     EXPECT_EQ(e.code(), kDiskWriteError);
     EXPECT_EQ(e.place(), "print on /dev/full");
   }
+}
+
+// The cause a failed print names, beside its run-time error.
+std::string causeOf(Printer& printer, std::string_view job) {
+  try {
+    printer.print(job);
+  } catch (const RunError& e) {
+    return e.hint();
+  }
+  return "no error";
+}
+
+TEST(Printer, DeviceFailuresNameTheDevicesError) {
+  TempDir dir;
+  const std::string missing = dir.file("no/such/dir/lp0");
+  EXPECT_EQ(causeOf(*makeSystemPrinter(missing), kJob), missing + ": No such file or directory");
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(causeOf(*makeSystemPrinter("/dev/full"), kJob), "/dev/full: No space left on device");
 }
 
 // A device nobody reads (here a FIFO) keeps the open waiting: a signal
@@ -153,6 +172,19 @@ TEST_F(SpoolerPrinter, MissingLpIsADiskWriteError) {
   setenv("PATH", bin_.path().c_str(), 1);  // holds no lp
   auto printer = makeSystemPrinter("");
   expectSpoolerError(*printer, kJob);
+}
+
+TEST_F(SpoolerPrinter, FailuresNameTheirCause) {
+  auto printer = makeSystemPrinter("");
+  fakeLp("cat >/dev/null; exit 3");
+  EXPECT_EQ(causeOf(*printer, kJob), "lp refused the job (exit status 3)");
+  fakeLp("kill -9 $$");
+  EXPECT_EQ(causeOf(*printer, kJob), "lp ended by signal 9");
+  fakeLp("exit 0");
+  EXPECT_EQ(causeOf(*printer, std::string(1 << 20, 'x')), "lp stopped reading the job");
+  setenv("PATH", bin_.path().c_str(), 1);
+  std::filesystem::remove(bin_.file("lp"));
+  EXPECT_EQ(causeOf(*printer, kJob), "lp not found");
 }
 
 }  // namespace

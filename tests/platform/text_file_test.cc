@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/run_error.h"
 #include "support/fake_platform.h"
@@ -158,6 +159,49 @@ TEST_F(TextFileTest, InvalidNumbersAreError106AtTheirLine) {
     TextReader reader(files, "members.cfg", "members.cfg");
     expectRunError([&] { reader.readNumber(); }, kInvalidNumericFormat,
                    "read members.cfg line " + std::to_string(c.line));
+  }
+}
+
+TEST_F(TextFileTest, LinesEndedByALineFeedAloneAreNamedAndHintedAt) {
+  struct Case {
+    std::string bytes;
+    std::vector<int> lines;  // counted as an editor counts them
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", {}},       {"a\nb\r\n", {1}},
+      {"a\r\nb\nc\nd", {2, 3}}, {"a\rb\n\n", {2, 3}},  // a CR alone ends a line too
+      {"a\r\n\x1a\nb\n", {}},                          // nothing after a Ctrl-Z counts
+      {"\r\n\r\n\n", {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    dir.write("ratios.cfg", c.bytes);
+    EXPECT_EQ(loneLineFeedLines(TextReader(files, "ratios.cfg", "ratios.cfg").bytes()), c.lines);
+  }
+  // The error of a number that does not convert says why when the file has
+  // Linux line ends; the error line itself stays as it was.
+  dir.write("members.cfg", "bbs\nline 2\r\nline 3\r\n7\r\n2\r\nLow: 10\r\n");
+  TextReader reader(files, "members.cfg", "members.cfg");
+  reader.skipLine();
+  reader.skipLine();
+  reader.skipLine();
+  EXPECT_EQ(reader.readNumber(), 2);
+  try {
+    reader.readNumber();
+    ADD_FAILURE() << "no run-time error";
+  } catch (const RunError& error) {
+    EXPECT_EQ(std::string(error.what()), "Runtime error 106 at read members.cfg line 5.");
+    EXPECT_EQ(
+        error.hint(),
+        "members.cfg line 1 ends with a line feed alone; Vossik reads DOS line ends (CR LF): convert the "
+        "file with unix2dos");
+  }
+  dir.write("members.cfg", "7x\r\n");
+  try {
+    TextReader(files, "members.cfg", "members.cfg").readNumber();
+    ADD_FAILURE() << "no run-time error";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.hint(), "");
   }
 }
 

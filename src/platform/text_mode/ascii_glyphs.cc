@@ -32,4 +32,19 @@ AsciiGlyph asciiGlyph(uint8_t byte) {
   return {kHigh[byte - 128], isBoxLine(byte)};
 }
 
+char plainAsciiGlyph(uint8_t byte) {
+  const AsciiGlyph glyph = asciiGlyph(byte);
+  if (!glyph.lineDrawing) return glyph.ch;
+  if (glyph.ch == 'q') return '-';
+  if (glyph.ch == 'x') return '|';
+  return '+';
+}
+
+std::string cp437ToAscii(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) out.push_back(plainAsciiGlyph(static_cast<uint8_t>(c)));
+  return out;
+}
+
 }  // namespace vossik

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace vossik {
 
@@ -18,5 +20,12 @@ struct AsciiGlyph {
 // without its accent, Greek as the nearest Latin letter; arrows and a few
 // symbols as the ASCII character they look like; anything else as '?'.
 AsciiGlyph asciiGlyph(uint8_t byte);
+
+// How `byte` is written where no line-drawing set exists (a transcript, a
+// report): as asciiGlyph draws it, but box lines as '-' (horizontal), '|'
+// (vertical) and '+' (corners, tees and crosses).
+char plainAsciiGlyph(uint8_t byte);
+// Every byte of `bytes` as its plain ASCII glyph.
+std::string cp437ToAscii(std::string_view bytes);
 
 }  // namespace vossik

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/text_mode/ascii_glyphs.h"
 #include "platform/text_mode/cp437.h"
 
 namespace vossik {
@@ -9,29 +10,34 @@ namespace vossik {
 namespace {
 
 // A row's transcript line, trailing blanks cut; empty for a blank row.
-std::string rowLine(const Screen& screen, int row) {
+std::string rowLine(const Screen& screen, int row, TranscriptGlyphs glyphs) {
   // Byte 0 draws as a space, so it counts as a blank like 32.
   int last = Screen::kColumns;
   while (last >= 1 && (screen.cell(last, row).ch == ' ' || screen.cell(last, row).ch == 0)) --last;
-  std::string line;
-  for (int column = 1; column <= last; ++column) line += cp437GlyphUtf8(screen.cell(column, row).ch);
-  return line;
+  std::string bytes;
+  for (int column = 1; column <= last; ++column)
+    bytes.push_back(static_cast<char>(screen.cell(column, row).ch));
+  return transcriptText(bytes, glyphs);
 }
 
 }  // namespace
 
-std::string transcriptOf(const Screen& screen) {
+std::string transcriptText(std::string_view bytes, TranscriptGlyphs glyphs) {
+  return glyphs == TranscriptGlyphs::Ascii ? cp437ToAscii(bytes) : cp437ToUtf8(bytes);
+}
+
+std::string transcriptOf(const Screen& screen, TranscriptGlyphs glyphs) {
   std::string lines;
   for (int row = 1; row <= Screen::kRows; ++row) {
-    std::string line = rowLine(screen, row);
+    std::string line = rowLine(screen, row, glyphs);
     if (!line.empty()) lines += line + '\n';
   }
   return lines;
 }
 
 TranscriptWriter::TranscriptWriter(std::function<void(std::string_view)> out,
-                                   std::function<void(std::string_view)> err)
-    : out_(std::move(out)), err_(std::move(err)) {}
+                                   std::function<void(std::string_view)> err, TranscriptGlyphs glyphs)
+    : out_(std::move(out)), err_(std::move(err)), glyphs_(glyphs) {}
 
 void TranscriptWriter::flush(Screen& screen) {
   // The screen's rows already hold this text; it is written with them.
@@ -52,7 +58,7 @@ void TranscriptWriter::beforeWholeClear(Screen& screen) {
 void TranscriptWriter::writeNewRows(const Screen& screen) {
   std::string lines;
   for (int row = 1; row <= Screen::kRows; ++row) {
-    std::string line = rowLine(screen, row);
+    std::string line = rowLine(screen, row, glyphs_);
     WrittenRow& written = written_[static_cast<size_t>(row - 1)];
     const uint32_t changes = screen.rowChanges(row);
     if (line.empty() || (line == written.line && changes == written.changes)) continue;
@@ -63,7 +69,7 @@ void TranscriptWriter::writeNewRows(const Screen& screen) {
 }
 
 void TranscriptWriter::showRunError(Screen&, const std::string& line) {
-  err_(cp437ToUtf8(line) + "\n");
+  err_(transcriptText(line, glyphs_) + "\n");
 }
 
 void TranscriptWriter::finish(Screen& screen) {

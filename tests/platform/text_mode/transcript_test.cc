@@ -38,6 +38,21 @@ TEST(Transcript, NonBlankRowsInOrderWithTrailingBlanksCut) {
   EXPECT_EQ(transcriptOf(Screen()), "");
 }
 
+TEST(Transcript, OutsideUtf8AsAsciiWithBoxLinesAsDashesBarsAndCrosses) {
+  Screen screen;
+  screen.clrScr();
+  const std::string box = "\xC9\xCD\xCD\xBB\r\n\xBA\x82t\xE9\xBA\r\n\xC0\xC4\xC5\xD9";
+  screen.write(box);
+  EXPECT_EQ(transcriptOf(screen, TranscriptGlyphs::Ascii), "+--+\n|etO|\n+-++\n");
+  std::vector<std::string> out, err;
+  TranscriptWriter writer([&](std::string_view b) { out.emplace_back(b); },
+                          [&](std::string_view b) { err.emplace_back(b); }, TranscriptGlyphs::Ascii);
+  writer.showRunError(screen, "Runtime error 3 at open \xC9x.");
+  writer.finish(screen);
+  EXPECT_EQ(out, (std::vector<std::string>{"+--+\n|etO|\n+-++\n"}));
+  EXPECT_EQ(err, (std::vector<std::string>{"Runtime error 3 at open +x.\n"}));
+}
+
 TEST(Transcript, WrittenAtEachWholeClearAndOnceAtTheEnd) {
   Rig rig;
   rig.screen.write("Checking members\r\n");
