@@ -92,15 +92,7 @@ void runADay(Files& files) {
 void runAReset(Files& files) {
   RunJournal run(files, "/7");
   std::map<int64_t, std::function<void(HostUserRecord&)>> edits;
-  for (int64_t index = 0; index < 4; ++index)
-    edits[index] = [](HostUserRecord& u) {
-      u.setCalls(0);
-      u.setFilesUploaded(0);
-      u.setFilesDownloaded(0);
-      u.setKbUploaded(0);
-      u.setKbDownloaded(0);
-      u.setMessagesPosted(0);
-    };
+  for (int64_t index = 0; index < 4; ++index) edits[index] = resetActivityCounters;
   changeUsers(files, run.journal, edits);
   replaceFile(files, run.journal, "Ratios.dat", std::string(54, 's'));
   run.journal.finish("/7: counters of 4 users reset", true);
