@@ -229,6 +229,7 @@ std::string usageText(const std::string& docDirectory) {
          "  --history      list the runs that can be undone, newest first\n"
          "  -h, --help     print this summary\n"
          "  -V, --version  print the version\n"
+         "\n"
          "Reports and the check only read: no lock, no log, and the board may be up.\n"
          "\n"
          "Files in Vossik's directory: members.cfg, ratios.cfg, exclude.txt, the notice\n"
