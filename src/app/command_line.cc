@@ -92,6 +92,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       if (word && *word == "ratios") line.view.kind = BoardView::Kind::RatioReport;
     } else if (name == "--check") {
       check = true;
+    } else if (name == "--undo") {
+      line.undo = true;
+    } else if (name == "--history") {
+      line.history = true;
     } else if (name == "--csv") {
       line.view.csv = true;
       reportOptions.push_back("--csv");
@@ -129,6 +133,23 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return line;
   }
   if (!badValue.empty()) return refuse(badValue);
+  if (line.undo || line.history) {
+    const std::string option = line.undo ? "--undo" : "--history";
+    if (line.undo && line.history) return refuse("vossik: --undo and --history do not go together");
+    if (report || check)
+      return refuse("vossik: " + option + " and " + (check ? "--check" : "--report") +
+                    " are separate runs: give one of them");
+    if (!reportOptions.empty()) return refuse("vossik: " + reportOptions[0] + " goes with --report");
+    if (parameterSeen)
+      return refuse("vossik: " + option +
+                    " takes no parameter: it works on the newest runs, see vossik --help");
+    if (line.history && line.dryRun)
+      return refuse("vossik: --history changes nothing, so it needs no --dry-run");
+    if (line.history && line.quiet) return refuse("vossik: --history with --quiet would print nothing");
+    if (line.quiet && line.dryRun)
+      return refuse("vossik: --quiet and --dry-run do not go together: a dry run is for what it prints");
+    return line;
+  }
   if (report || check) {
     const std::string option = check ? "--check" : "--report";
     if (report && check) return refuse("vossik: --report and --check are separate runs: give one of them");
@@ -165,6 +186,8 @@ std::string usageText(const std::string& docDirectory) {
          "       vossik --quiet [PARAMETER]\n"
          "       vossik --report [ratios] [--csv] [--sort KEY] [--expiring N]\n"
          "       vossik --check [--quiet]\n"
+         "       vossik [--dry-run | --quiet] --undo\n"
+         "       vossik --history\n"
          "       vossik --help | --version\n"
          "\n"
          "The membership and ratio manager of a bulletin-board system. Start it in\n"
@@ -196,13 +219,23 @@ std::string usageText(const std::string& docDirectory) {
          "  --check        check members.cfg, ratios.cfg, exclude.txt, the templates and\n"
          "                 the board's files; exit 0 when all is well, 1 with warnings,\n"
          "                 2 with errors (--quiet: only those, on standard error)\n"
+         "  --undo         put back what the newest run not undone yet changed: the\n"
+         "                 fields of users.dat it changed (what the board counted or\n"
+         "                 changed since is kept and listed), members.dat, members.bak,\n"
+         "                 users.bak, Ratios.dat, its notice files; run again, the run\n"
+         "                 before (the last 10 changing runs can be undone); with\n"
+         "                 --dry-run, print what it would put back; exit status 1 when\n"
+         "                 there is nothing to undo, 4 when the undo is refused\n"
+         "  --history      list the runs that can be undone, newest first\n"
          "  -h, --help     print this summary\n"
          "  -V, --version  print the version\n"
+         "\n"
          "Reports and the check only read: no lock, no log, and the board may be up.\n"
          "\n"
          "Files in Vossik's directory: members.cfg, ratios.cfg, exclude.txt, the notice\n"
          "templates (users, warn, ratioup, ratiodn; .ans and .bbs), and what Vossik\n"
-         "writes: members.dat, members.bak, Ratios.dat, users.bak, vossik.log.\n"
+         "writes: members.dat, members.bak, Ratios.dat, users.bak, vossik.log, and the\n"
+         "undo records in the folder undo.\n"
          "\n"
          "More: man vossik, and the sysop's guide readme.1st (vossik /?), installed\n"
          "with the program's documentation in " +

@@ -1,5 +1,6 @@
 // The command line: the options (--dry-run, --quiet, the reports, --check,
-// --help, --version) and the one parameter that chooses the job.
+// --undo, --history, --help, --version) and the one parameter that chooses
+// the job.
 #pragma once
 
 #include <optional>
@@ -38,6 +39,10 @@ struct CommandLine {
   // still on standard error, the log as always. With --check: only the
   // warnings and errors, on standard error.
   bool quiet = false;
+  // Instead of a job: the undo of the newest run not undone (a dry run of
+  // it with dryRun), or the list of undo records.
+  bool undo = false;
+  bool history = false;
   // The first argument that is not an option, exactly as typed ("" for the
   // daily event). Arguments after it are ignored.
   std::string parameter;
@@ -49,8 +54,8 @@ struct CommandLine {
 // Options are recognised wherever they stand, so that "vossik /5 -n" is a
 // dry run too and never a real one: -n and --dry-run, -q and --quiet, -r and
 // --report (followed by "ratios" for the ratio report, or "roster"),
-// --csv, --sort KEY, --expiring N, --check, -h and --help, -V and
-// --version. An option's value may also follow it after "=". Any other
+// --csv, --sort KEY, --expiring N, --check, --undo, --history, -h and
+// --help, -V and --version. An option's value may also follow it after "=". Any other
 // argument starting with "--" is an unknown option. Options that do not go
 // together are refused, with the reason in `complaint`.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

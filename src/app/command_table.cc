@@ -35,10 +35,19 @@ void clearToWhiteOnBlack(Console& console) {
 // versions hold: a run on the day such a version ran finds it too.
 constexpr std::string_view kFormerDailySummary = "daily:";
 
+// A daily event logged earlier today that counted members down: one that
+// went through, or one that a failure ended after its countdown.
+bool countedDownEarlier(std::string_view event) {
+  if (event.starts_with(kFormerDailySummary)) return true;
+  if (!event.starts_with(kSummaryWord)) return false;
+  const std::string_view counts = event.substr(kSummaryWord.size() + 1);
+  return !counts.starts_with(kFailureWords) || counts.find(kNoneCountedDown) == std::string_view::npos;
+}
+
 Summary dailyEvent(RunContext& run) {
   // The log says when the event runs twice on one date: each run counts
   // every member down.
-  const std::optional<std::string> earlier = run.log.lastToday(kSummaryWord, kFormerDailySummary);
+  const std::optional<std::string> earlier = run.log.lastToday(countedDownEarlier);
   const DailyEventResult day = runDailyEvent(run);
   DailySummary summary;
   summary.countedDown = day.countdown.countedDown;
@@ -56,6 +65,39 @@ Summary newRoster(RunContext& run) {
   const std::vector<EnrolledMember> enrolled = createRoster(run);
   clearToWhiteOnBlack(run.console);
   return Summary{enrolmentCounts(static_cast<int64_t>(enrolled.size()))};
+}
+
+// What a command ended by a failure had done, for its summary.
+std::string dailyEventFailed(RunContext& run) {
+  return dailyCounts(run.done.daily);
+}
+
+std::string newMembersOnlyFailed(RunContext& run) {
+  return enrolmentCounts(run.done.enrolled);
+}
+
+std::string editorFailed(RunContext& run) {
+  return editorCounts(run.done.daysLeftChanged, run.done.deleted, run.done.removed);
+}
+
+std::string verificationFailed(RunContext& run) {
+  return verifyCounts(run.done.renumbered, run.done.removed);
+}
+
+// A ratio check whose notices failed names the users not told.
+std::string ratioCheckFailed(RunContext& run) {
+  std::string counts = ratioCounts(run.done.ratio);
+  if (!run.done.noticesNotWritten.empty())
+    counts += "; " + noticesNotWrittenPhrase(run.done.noticesNotWritten);
+  return counts;
+}
+
+std::string levelChangesFailed(RunContext& run) {
+  return levelChangesCounts(run.done.levelChanges, run.done.usersChanged);
+}
+
+std::string counterResetFailed(RunContext& run) {
+  return resetCounts(run.done.usersChanged);
 }
 
 // A failed "/1" enrolled nobody: its new roster was dropped.
@@ -125,21 +167,21 @@ Summary help(RunContext& run) {
 const Command kCommands[] = {
   // parameter  at once  roster ratios.cfg empty roster ends  templates             screen
   {"",          false,   true,  false,     true,              TemplateSet::Member,  StartScreen::Banner,
-   dailyEvent},
+   dailyEvent, dailyEventFailed},
   {"/1",        false,   false, false,     false,             TemplateSet::None,    StartScreen::Banner,
    newRoster, newRosterFailed},
   {"/2",        false,   true,  false,     false,             TemplateSet::Member,  StartScreen::Banner,
-   newMembersOnly},
+   newMembersOnly, newMembersOnlyFailed},
   {"/3",        false,   true,  false,     false,             TemplateSet::None,    StartScreen::EditorFrame,
-   editor},
+   editor, editorFailed},
   {"/4",        false,   true,  false,     false,             TemplateSet::Member,  StartScreen::Banner,
-   verification},
+   verification, verificationFailed},
   {"/5",        false,   false, true,      false,             TemplateSet::Ratio,   StartScreen::Banner,
-   ratioCheck},
+   ratioCheck, ratioCheckFailed},
   {"/6",        true,    false, false,     false,             TemplateSet::None,    StartScreen::Banner,
-   levelChanges},
+   levelChanges, levelChangesFailed},
   {"/7",        true,    false, false,     false,             TemplateSet::None,    StartScreen::Banner,
-   counterReset},
+   counterReset, counterResetFailed},
   {"/?",        true,    false, false,     false,             TemplateSet::None,    StartScreen::Banner,
    help},
   {"/H",        true,    false, false,     false,             TemplateSet::None,    StartScreen::Banner,

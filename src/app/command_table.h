@@ -51,9 +51,10 @@ struct Command {
   // returns its summary. Throws RunError, BreakRequested or RunEnded as the
   // command ends the run.
   Summary (*run)(RunContext& run) = nullptr;
-  // For a command whose failure leaves something to say: the counts of
-  // what the files hold once a failed operation (a RunError) ended it,
-  // logged as its summary before the run-time error.
+  // For a command that changes files: the counts of what it had done once
+  // a failed operation (a RunError) ended it, which its summary gives after
+  // the error's number, meaning and place; the summary ends the log, after
+  // the run-time error's line.
   std::string (*failedCounts)(RunContext& run) = nullptr;
 };
 

@@ -26,17 +26,14 @@ DailyEventResult runDailyEvent(RunContext& run) {
   // The countdown and its notices come before the new members are looked
   // for, so a member enrolled today is neither counted down nor warned.
   //
-  // The notice files go to the disk, flushed, before any day is counted
-  // down: a power cut between the two then leaves at worst a warning that
-  // the next day's event writes a second time, never a day counted down
-  // without its warning. Everything else keeps the order of the day: the
-  // files are shown and logged after the pack, and a notice that cannot be
-  // written ends the run only after the countdown and the pack, as it would
-  // had it been written there.
+  // The notice files go to the disk, flushed, first of all: a notice that
+  // cannot be written ends the day before any level, mark or day changes,
+  // and a power cut before the countdown leaves at worst a warning that the
+  // next day's event writes a second time, never a day counted down without
+  // its warning. They are shown, and logged, after the pack, as the day has
+  // it.
   NoticeFilesWritten notices;
-  result.countdown = updateDaysLeft(run, members, slots, [&] {
-    notices = writeNoticeFilesToDisk(run.files, run.site.bbsDirectory, slots, run.templates);
-  });
+  result.countdown = updateDaysLeft(run, members, slots, &notices);
   result.notices = showNoticeFilesWritten(console, std::move(notices));
   logMemberWarnings(run.log, members, result.notices);
   console.textColor(kWhite);

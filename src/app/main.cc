@@ -13,6 +13,7 @@
 #include "app/board_view.h"
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/undo_run.h"
 #include "platform/directory_owner.h"
 #include "platform/posix_terminal.h"
 #include "platform/real_platform.h"
@@ -49,10 +50,17 @@ int main(int argc, char** argv) {
   {
     TerminalGuard guard;
     RealPlatform real(std::move(user), line.quiet);
-    exitCode = line.dryRun ? runDryRun(real.platform(), line.parameter, report)
-                           : runProgram(real.platform(), line.parameter);
+    if (line.history) {
+      exitCode = runHistory(real.platform(), report);
+    } else if (line.undo) {
+      exitCode = runUndo(real.platform(), line.dryRun, report);
+    } else {
+      exitCode = line.dryRun ? runDryRun(real.platform(), line.parameter, report)
+                             : runProgram(real.platform(), line.parameter);
+    }
   }
-  writeFully(1, report);
+  // --quiet: nothing on standard output, the undo's lines included.
+  if (!line.quiet) writeFully(1, report);
   int signal = pendingBreak();
   if (signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT) {
     std::signal(signal, SIG_DFL);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/help_screens.h"
+#include "app/site_lock.h"
 #include "app/startup_banner.h"
 #include "board/log_phrases.h"
 #include "board/notice_templates.h"
@@ -22,38 +23,6 @@ namespace vossik {
 
 namespace {
 
-constexpr int kLockWaitMs = 60000;
-constexpr int kLockPollMs = 250;
-
-// members.cfg, opened for the run's lock. Every run reads it anyway, so a
-// directory without it ends the run here, before anything is written.
-std::unique_ptr<File> openSiteConfig(Files& files) {
-  std::unique_ptr<File> file;
-  if (int error = files.open(kSiteConfigName, OpenMode::Read, file))
-    throw RunError(error, std::string("open ") + kSiteConfigName);
-  return file;
-}
-
-// One run at a time in a directory: an exclusive lock on members.cfg, held
-// until the run ends. A second run waits up to a minute for the first, then
-// gives up without touching anything. Returns false where the file system
-// has no locks at all: the run goes on without one, since the lock is the
-// program's own extra.
-bool lockSiteConfig(Console& console, File& file) {
-  bool waited = false;
-  for (int waitedMs = 0;; waitedMs += kLockPollMs) {
-    bool acquired = false;
-    int error = file.tryLock(acquired);
-    if (error == kLockUnsupported) return false;
-    if (error != 0) throw RunError(error, std::string("lock ") + kSiteConfigName);
-    if (acquired) return true;
-    if (waitedMs >= kLockWaitMs) throw RunError(kAccessDenied, std::string("lock ") + kSiteConfigName);
-    if (!waited) console.writeLine("Waiting for another run of Vossik to finish");
-    waited = true;
-    console.delay(kLockPollMs);
-  }
-}
-
 bool rosterIsEmpty(Files& files) {
   RosterFile roster(files, OpenMode::Update);
   const bool empty = roster.count() == 0;
@@ -62,8 +31,10 @@ bool rosterIsEmpty(Files& files) {
 }
 
 // The lines that end a command's log, each also shown after the transcript:
-// its note, then its summary.
-void endCommand(RunContext& run, const Summary& summary, std::vector<std::string>& trailer) {
+// its note, then its summary, which ends its undo record too. `complete`:
+// every change the command set out to make was made.
+void endCommand(RunContext& run, const Summary& summary, std::vector<std::string>& trailer,
+                bool complete = true) {
   const std::string command = commandName(run.firstParameter);
   if (summary.note) {
     run.log.write(*summary.note);
@@ -71,18 +42,7 @@ void endCommand(RunContext& run, const Summary& summary, std::vector<std::string
   }
   run.log.write(summaryEvent(summary.counts));
   trailer.push_back(summaryTrailer(command, summary.counts));
-}
-
-// Runs the command; should a failed operation end it, logs its failure
-// summary, when it has one, before the error goes on to end the run. (A
-// break is no failure of the command's: its files are as its log says.)
-Summary runCommand(RunContext& run, const Command& command, std::vector<std::string>& trailer) {
-  try {
-    return command.run(run);
-  } catch (const RunError&) {
-    if (command.failedCounts) endCommand(run, Summary{command.failedCounts(run)}, trailer);
-    throw;
-  }
+  run.journal.finish(summaryTrailer(command, summary.counts), complete);
 }
 
 // Everything from the first clock reading to the command's end, in the
@@ -91,7 +51,8 @@ Summary runCommand(RunContext& run, const Command& command, std::vector<std::str
 // (templates, screen, the run's members.cfg values), the command. The
 // command's row says what each phase does for it. The lines for after the
 // transcript go to `trailer`.
-void runSteps(RunContext& run, std::span<const Command> commands, std::vector<std::string>& trailer) {
+void runSteps(RunContext& run, std::span<const Command> commands, std::vector<std::string>& trailer,
+              const Command*& running) {
   Console& console = run.console;
   const std::string& parameter = run.firstParameter;
   const RunUser& user = run.platform.user;
@@ -106,11 +67,14 @@ void runSteps(RunContext& run, std::span<const Command> commands, std::vector<st
   run.log.start(started, parameter);
   if (!user.switchedTo.empty()) run.log.write(switchedUserLine(user.switchedTo));
   if (!lockSiteConfig(console, *siteConfig)) run.log.warn(siteConfigUnlockedPhrase());
+  // Under the lock: no other run writes the undo folder meanwhile.
+  if (run.keepsUndoRecord) run.journal.start(started, parameter);
   run.site = readSiteConfig(run.files);
 
   const Command* command = findCommand(commands, parameter);
   if (command && command->runsAtOnce) {
-    endCommand(run, runCommand(run, *command, trailer), trailer);
+    running = command;
+    endCommand(run, command->run(run), trailer);
     return;
   }
   if (!command) showInvalidParameter(console);
@@ -141,7 +105,8 @@ void runSteps(RunContext& run, std::span<const Command> commands, std::vector<st
   }
   run.warningDays = rereadWarningDays(run.files);
 
-  endCommand(run, runCommand(run, *command, trailer), trailer);
+  running = command;
+  endCommand(run, command->run(run), trailer);
 }
 
 }  // namespace
@@ -153,30 +118,39 @@ namespace {
 int runOnce(RunContext& run, std::span<const Command> commands, bool quiet) {
   int exitCode = 0;
   std::vector<std::string> trailer;
+  const Command* running = nullptr;
   std::string errorHint;
   try {
     try {
-      runSteps(run, commands, trailer);
+      runSteps(run, commands, trailer, running);
     } catch (const std::bad_alloc&) {
       throw RunError(kHeapOverflow, "allocate memory");
     }
   } catch (const RunEnded& end) {
     exitCode = end.exitCode();
+    run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
   } catch (const RunError& error) {
     if (error.code() == kInterrupted) {
       // A file operation the break cut short: the run ends as at a console
       // operation.
       exitCode = 255;
+      run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
     } else {
       run.log.write(runErrorLogLine(error.code(), error.place()));
-      run.console.showRunError(error.what());
       // A text file with Linux line ends, say, is named on a line of its own.
       errorHint = error.hint();
       if (!errorHint.empty()) run.log.write(errorHint);
+      // A command that changes files, ended by a failure, ends its log with
+      // what it had done.
+      if (running && running->failedCounts)
+        endCommand(run, Summary{failureCounts(error.code(), error.place(), running->failedCounts(run))},
+                   trailer, false);
+      run.console.showRunError(error.what());
       exitCode = error.code();
     }
   } catch (const BreakRequested&) {
     exitCode = 255;
+    run.journal.finish(stoppedEarlyPhrase(commandName(run.firstParameter)), false);
   }
   run.console.finish();
   // Written once the screen is done with, so that no warning lands inside it;
@@ -208,6 +182,7 @@ int runDryRun(Platform& platform, const std::string& firstParameter, std::string
                platform.standardError, nullptr,          platform.installedReadme, platform.user};
   RunContext run(dry);
   run.firstParameter = firstParameter;
+  run.keepsUndoRecord = false;
   const int exitCode = runOnce(run, commandTable(), true);
   report = "Dry run: nothing was changed.\n" + run.log.logged();
   return exitCode;

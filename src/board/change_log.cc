@@ -46,13 +46,17 @@ std::span<const uint8_t> asBytes(std::string_view text) {
 
 }  // namespace
 
+std::string runStampText(const LocalTime& time) {
+  return std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + " " +
+         twoDigits(time.hour) + ":" + twoDigits(time.minute);
+}
+
 std::string commandName(std::string_view parameter) {
   return parameter.empty() ? "daily" : std::string(parameter);
 }
 
 void ChangeLog::start(const LocalTime& time, const std::string& parameter) {
-  stamp_ = std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + " " +
-           twoDigits(time.hour) + ":" + twoDigits(time.minute) + " " + commandName(parameter);
+  stamp_ = runStampText(time) + " " + commandName(parameter);
 }
 
 ChangeLog::ChangeLog(Files& files) : files_(files) {}
@@ -68,6 +72,12 @@ void ChangeLog::fail(int error, const char* operation, int lines) {
 }
 
 std::optional<std::string> ChangeLog::lastToday(std::string_view eventStart, std::string_view formerStart) {
+  return lastToday([&](std::string_view event) {
+    return event.starts_with(eventStart) || (!formerStart.empty() && event.starts_with(formerStart));
+  });
+}
+
+std::optional<std::string> ChangeLog::lastToday(const std::function<bool(std::string_view event)>& matches) {
   if (stamp_.empty() || files_.fileMissing(kChangeLogName)) return std::nullopt;
   std::unique_ptr<File> file;
   uint64_t size = 0;
@@ -77,13 +87,11 @@ std::optional<std::string> ChangeLog::lastToday(std::string_view eventStart, std
   const std::string_view stamp(stamp_);
   const std::string_view date = stamp.substr(0, 10);
   const std::string command = std::string(stamp.substr(16)) + " ";
-  const std::string wanted = command + std::string(eventStart);
-  const std::string former = formerStart.empty() ? std::string() : command + std::string(formerStart);
   std::optional<std::string> found;
   forEachLineBackward(*file, size, [&](std::string_view line) {
     if (line.substr(0, 10) != date) return false;  // the lines of earlier dates
     const std::string_view event = line.size() > 16 ? line.substr(16) : std::string_view();
-    if (event.starts_with(wanted) || (!former.empty() && event.starts_with(former))) {
+    if (event.starts_with(command) && matches(event.substr(command.size()))) {
       found = std::string(line.substr(11, 5));
       return false;
     }

@@ -5,6 +5,7 @@
 // appended to; a failure to write it never stops the run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,10 @@ class Files;
 
 inline constexpr const char* kChangeLogName = "vossik.log";
 
-// How lines name the command of a run: "daily" for the run without a
-// parameter, else the parameter.
+// "YYYY-MM-DD HH:MM": how the log and the undo records stamp a run.
+std::string runStampText(const LocalTime& time);
+// How lines and undo records name the command of a run: "daily" for the
+// run without a parameter, else the parameter.
 std::string commandName(std::string_view parameter);
 
 class ChangeLog {
@@ -54,6 +57,9 @@ class ChangeLog {
   // Reads the log back from its end only as far as the lines of this date
   // go; a log that cannot be read counts as holding no such line.
   std::optional<std::string> lastToday(std::string_view eventStart, std::string_view formerStart = {});
+  // The same for the latest line of this date and command whose event
+  // `matches` says yes to.
+  std::optional<std::string> lastToday(const std::function<bool(std::string_view event)>& matches);
 
   // Every line this run logged, in order, as it goes to the file (UTF-8,
   // each with its line end): what a dry run reports.

@@ -4,6 +4,7 @@
 
 #include "board/change_log.h"
 #include "board/log_phrases.h"
+#include "board/undo_journal.h"
 #include "platform/file_copy.h"
 #include "platform/run_error.h"
 #include "util/shown_name.h"
@@ -57,41 +58,60 @@ void sweepHostUsers(HostUserFile& file,
 }
 
 int64_t rewriteAllHostUsers(Files& files, const std::string& bbsDirectory,
-                            const std::function<void(HostUserRecord& record)>& change,
-                            HostUserBackup* backup) {
+                            const std::function<void(HostUserRecord& record)>& change, HostUserBackup* backup,
+                            UndoJournal* journal, int64_t* written) {
   HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
-  int64_t changed = 0;
-  sweepHostUsers(users, [&](int64_t, HostUserRecord& record) {
-    HostUserRecord before = record;
-    change(record);
-    if (record != before) ++changed;
+  std::vector<std::pair<int64_t, HostUserRecord>> changed;
+  std::vector<UserChange> recorded;
+  DeferredFailure failure;
+  failure.attempt([&] {
+    for (int64_t index = 0;; ++index) {
+      const HostUserRecord before = users.read(index);
+      HostUserRecord after = before;
+      change(after);
+      if (after != before) {
+        recorded.push_back(
+            UserChange{static_cast<uint32_t>(index), before.name(), changedUserFields(before, after)});
+        changed.emplace_back(index, after);
+      }
+      if (users.atEnd()) break;
+    }
   });
+  if (journal) {
+    journal->userChanges(hostUserPath(bbsDirectory), std::move(recorded));
+    journal->commit();
+  }
+  for (const auto& [index, record] : changed) {
+    users.write(index, record);
+    if (written) ++*written;
+  }
   users.close();
-  return changed;
+  failure.rethrow();
+  return static_cast<int64_t>(changed.size());
 }
 
 int64_t changeAllSecurityLevels(Files& files, const std::string& bbsDirectory, int oldLevel, int newLevel,
-                                HostUserBackup* backup) {
+                                HostUserBackup* backup, UndoJournal* journal, int64_t* written) {
   return rewriteAllHostUsers(
       files, bbsDirectory,
       [&](HostUserRecord& record) {
         if (record.securityLevel() == oldLevel) record.setSecurityLevel(static_cast<int16_t>(newLevel));
       },
-      backup);
+      backup, journal, written);
 }
 
-int64_t resetAllActivityCounters(Files& files, const std::string& bbsDirectory, HostUserBackup* backup) {
-  return rewriteAllHostUsers(
-      files, bbsDirectory,
-      [](HostUserRecord& record) {
-        record.setCalls(0);
-        record.setFilesUploaded(0);
-        record.setFilesDownloaded(0);
-        record.setKbUploaded(0);
-        record.setKbDownloaded(0);
-        record.setMessagesPosted(0);
-      },
-      backup);
+void resetActivityCounters(HostUserRecord& record) {
+  record.setCalls(0);
+  record.setFilesUploaded(0);
+  record.setFilesDownloaded(0);
+  record.setKbUploaded(0);
+  record.setKbDownloaded(0);
+  record.setMessagesPosted(0);
+}
+
+int64_t resetAllActivityCounters(Files& files, const std::string& bbsDirectory, HostUserBackup* backup,
+                                 UndoJournal* journal, int64_t* written) {
+  return rewriteAllHostUsers(files, bbsDirectory, resetActivityCounters, backup, journal, written);
 }
 
 }  // namespace vossik

@@ -16,6 +16,7 @@
 namespace vossik {
 
 class ChangeLog;
+class UndoJournal;
 
 inline constexpr const char* kHostUserBackupName = "users.bak";
 
@@ -60,6 +61,8 @@ class HostUserFile {
   int setSecurityLevel(int64_t index, int level);
   // Flushes what was written and closes.
   void close() { file_.close(); }
+  // The DOS path it was opened under.
+  const std::string& path() const { return path_; }
 
  private:
   RecordFile file_;
@@ -73,16 +76,25 @@ void sweepHostUsers(HostUserFile& file,
                     const std::function<void(int64_t index, HostUserRecord& record)>& visit);
 
 // The bulk rewrite: sweeps the host user file of `bbsDirectory`, letting
-// `change` change each record; a changed record is written back. Returns
-// how many records changed.
+// `change` change each record, and then writes back the records changed.
+// With `journal`, what changes is committed to the run's undo record first.
+// A record that cannot be read ends the sweep: the changes found before it
+// are written all the same, as they would have been one by one, and then the
+// failure ends the run. Returns how many records changed; `written`, when
+// given, counts them as they are written, also when a failure ends it.
 int64_t rewriteAllHostUsers(Files& files, const std::string& bbsDirectory,
                             const std::function<void(HostUserRecord& record)>& change,
-                            HostUserBackup* backup = nullptr);
+                            HostUserBackup* backup = nullptr, UndoJournal* journal = nullptr,
+                            int64_t* written = nullptr);
 // Every record whose level equals oldLevel gets newLevel.
 int64_t changeAllSecurityLevels(Files& files, const std::string& bbsDirectory, int oldLevel, int newLevel,
-                                HostUserBackup* backup = nullptr);
+                                HostUserBackup* backup = nullptr, UndoJournal* journal = nullptr,
+                                int64_t* written = nullptr);
+// Sets the six activity counters of a record to 0.
+void resetActivityCounters(HostUserRecord& record);
 // Every record's six activity counters become 0; levels stay.
 int64_t resetAllActivityCounters(Files& files, const std::string& bbsDirectory,
-                                 HostUserBackup* backup = nullptr);
+                                 HostUserBackup* backup = nullptr, UndoJournal* journal = nullptr,
+                                 int64_t* written = nullptr);
 
 }  // namespace vossik

@@ -4,6 +4,7 @@
 #include "board/host_user_file.h"
 #include "board/notice_files.h"
 #include "board/site_config.h"
+#include "platform/run_error.h"
 
 namespace vossik {
 
@@ -189,6 +190,83 @@ std::string backupNotMadePhrase(std::string_view error) {
   return std::string(kHostUserBackupName) + " not made, the run goes on without it: " + std::string(error);
 }
 
+std::string undoRecordNotKeptPhrase(std::string_view error) {
+  return "undo record not kept, this run cannot be undone: " + std::string(error);
+}
+
+std::string undoRecordsNotPrunedPhrase(std::string_view error) {
+  return "older undo records not removed: " + std::string(error);
+}
+
+std::string userRestoredLine(const LoggedUser& user, const std::vector<RestoredField>& fields) {
+  std::string line = "put back " + userPhrase(user) + ":";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const RestoredField& field = fields[i];
+    line += (i == 0 ? " " : ", ") + field.field + " " + number(field.value);
+    if (field.countedSince != 0) line += " (" + number(field.countedSince) + " counted since kept)";
+  }
+  return line;
+}
+
+std::string userFieldLeftLine(const LoggedUser& user, std::string_view field, int64_t now, int64_t runSet) {
+  return "left the " + std::string(field) + " of " + userPhrase(user) + " at " + number(now) +
+         ": the run set it to " + number(runSet) + ", and it was changed since";
+}
+
+std::string filePutBackLine(std::string_view name, std::optional<int64_t> members) {
+  std::string line = "put " + std::string(name) + " back as it was before the run";
+  if (members) line += " (" + count(*members, "member", "members") + ")";
+  return line;
+}
+
+std::string fileRemovedLine(std::string_view name) {
+  return "removed " + std::string(name) + ", which the run made";
+}
+
+std::string swapFileRemovedLine() {
+  return "removed " + std::string(kRosterSwapName) + ", the roster a cut run left under that name";
+}
+
+std::string leftoverRemovedLine(std::string_view name) {
+  return "removed " + std::string(name) + ", which the run, cut short, left";
+}
+
+std::string noticeRemovedLine(std::string_view name) {
+  return "removed notice file " + std::string(name) + ", which the run made";
+}
+
+std::string noticePutBackLine(std::string_view name) {
+  return "put back notice file " + std::string(name) + " as it was before the run";
+}
+
+std::string noticeLeftLine(std::string_view name) {
+  return "left notice file " + std::string(name) + " as it is: it was changed after the run";
+}
+
+std::string noticeGoneLine(std::string_view name) {
+  return "notice file " + std::string(name) + " is gone already (the board showed it)";
+}
+
+std::string undoCounts(const UndoSummary& summary) {
+  std::string line = "undid " + summary.command + " of " + summary.stamp + ": " +
+                     count(summary.usersRestored, "user restored", "users restored") + ", " +
+                     count(summary.fieldsLeft, "field", "fields") + " left as the board changed them";
+  if (summary.filesPutBack > 0) line += ", " + count(summary.filesPutBack, "file put back", "files put back");
+  if (summary.noticesUndone > 0)
+    line += ", " + count(summary.noticesUndone, "notice file taken back", "notice files taken back");
+  if (summary.noticesLeft > 0)
+    line += ", " + count(summary.noticesLeft, "notice file left", "notice files left");
+  return line;
+}
+
+std::string undoRefusedCounts(std::string_view reason) {
+  return "refused, nothing changed: " + std::string(reason);
+}
+
+std::string nothingToUndoCounts() {
+  return "nothing to undo";
+}
+
 std::string printerErrorLine(std::string_view cause) {
   return "printer error: " + std::string(cause);
 }
@@ -199,6 +277,47 @@ std::string warningEvent(std::string_view text) {
 
 std::string linesLostPhrase(int64_t lines, std::string_view firstFailure) {
   return count(lines, "line", "lines") + " of " + kChangeLogName + " lost: " + std::string(firstFailure);
+}
+
+std::string stoppedEarlyPhrase(std::string_view command) {
+  return std::string(command) + " stopped before its end";
+}
+
+std::string runErrorMeaning(int code) {
+  switch (code) {
+    case kFileNotFound:
+      return "file not found";
+    case kPathNotFound:
+      return "path not found";
+    case kAccessDenied:
+      return "access denied";
+    case kDiskReadError:
+      return "read past the end";
+    case kDiskWriteError:
+      return "disk write error";
+    case kFileNotOpen:
+      return "file not open";
+    case kInvalidNumericFormat:
+      return "invalid number";
+    case kDivisionByZero:
+      return "division by zero";
+    case kHeapOverflow:
+      return "memory exhausted";
+  }
+  return "error " + number(code);
+}
+
+std::string failureCounts(int code, std::string_view place, std::string_view done) {
+  std::string counts = std::string(kFailureWords) + " " + number(code) + " (" + runErrorMeaning(code) +
+                       ") at " + std::string(place);
+  if (!done.empty()) counts += "; done: " + std::string(done);
+  return counts;
+}
+
+std::string noticesNotWrittenPhrase(const std::vector<LoggedUser>& users) {
+  std::string phrase = "notices not written for ";
+  for (size_t i = 0; i < users.size(); ++i) phrase += (i == 0 ? "" : ", ") + userPhrase(users[i]);
+  return phrase;
 }
 
 std::string switchedUserLine(std::string_view user) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/roster_file.h"
 
@@ -149,6 +150,76 @@ std::string warningEvent(std::string_view text);
 // For standard error at the end of a run whose log lines could not all be
 // written: "2 lines of vossik.log lost: Runtime error 101 at ...".
 std::string linesLostPhrase(int64_t lines, std::string_view firstFailure);
+
+// "undo record not kept, this run cannot be undone: Runtime error ...".
+std::string undoRecordNotKeptPhrase(std::string_view error);
+// "older undo records not removed: Runtime error ...".
+std::string undoRecordsNotPrunedPhrase(std::string_view error);
+
+// The lines of an undo, one per thing put back or left.
+// "put back user 12 John Smith: level 20", "put back user 5 Ann Lee: calls
+// 45 (3 counted since kept), messages 10".
+struct RestoredField {
+  std::string field;     // "level", "calls"
+  int64_t value;         // as put back
+  int64_t countedSince;  // a counter's activity since the run, kept in `value`
+};
+std::string userRestoredLine(const LoggedUser& user, const std::vector<RestoredField>& fields);
+// "left the level of user 12 John Smith at 25: the run set it to 10, and it
+// was changed since".
+std::string userFieldLeftLine(const LoggedUser& user, std::string_view field, int64_t now, int64_t runSet);
+// "put members.dat back as it was before the run (40 members)".
+std::string filePutBackLine(std::string_view name, std::optional<int64_t> members = std::nullopt);
+// "removed Ratios.dat, which the run made".
+std::string fileRemovedLine(std::string_view name);
+// "removed m.dat, the roster a cut run left under that name".
+std::string swapFileRemovedLine();
+// "removed users.bak.tmp, which the run, cut short, left".
+std::string leftoverRemovedLine(std::string_view name);
+// Notice files: "removed notice file 12.ANS, which the run made", "put back
+// notice file 12.BBS as it was before the run", "left notice file 12.ANS as
+// it is: it was changed after the run", "notice file 12.ANS is gone
+// already (the board showed it)".
+std::string noticeRemovedLine(std::string_view name);
+std::string noticePutBackLine(std::string_view name);
+std::string noticeLeftLine(std::string_view name);
+std::string noticeGoneLine(std::string_view name);
+// What an undo did, for its summary.
+struct UndoSummary {
+  std::string command;  // of the run undone
+  std::string stamp;    // "2027-01-02 01:30"
+  int64_t usersRestored = 0;
+  int64_t fieldsLeft = 0;
+  int64_t filesPutBack = 0;  // of Vossik's directory, put back or removed
+  int64_t noticesUndone = 0;
+  int64_t noticesLeft = 0;
+};
+// The counts of an undo's summary: "undid /7 of 2027-01-02 01:30: 212 users
+// restored, 3 fields left as the board changed them, 1 file put back, 4
+// notice files taken back".
+std::string undoCounts(const UndoSummary& summary);
+// "refused, nothing changed: REASON".
+std::string undoRefusedCounts(std::string_view reason);
+// "nothing to undo".
+std::string nothingToUndoCounts();
+
+// What an undo record says of a run stopped before its command's end (a
+// break): "daily stopped before its end".
+std::string stoppedEarlyPhrase(std::string_view command);
+// What a run-time error number means, in words: "path not found".
+std::string runErrorMeaning(int code);
+// The counts of a run ended by a run-time error: "ended by run-time error 3
+// (path not found) at open bbs/display/7.ANS; done: 0 counted down, ...",
+// `done` being what the command had done before it.
+std::string failureCounts(int code, std::string_view place, std::string_view done);
+// What failureCounts start with, and the daily event's counts of a run that
+// counted nobody down: how a later daily event tells an earlier one that
+// counted members down before it failed from one that did not.
+inline constexpr std::string_view kFailureWords = "ended by run-time error";
+inline constexpr std::string_view kNoneCountedDown = "done: 0 counted down";
+// "/5: notices not written for user 12 John Smith, user 14 Ann Lee": the
+// users a ratio check changed whose notice files it could not write.
+std::string noticesNotWrittenPhrase(const std::vector<LoggedUser>& users);
 
 // "printer error: lp not found": a print in the editor that failed; the
 // editor goes on.

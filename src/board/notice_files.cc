@@ -1,8 +1,12 @@
 #include "board/notice_files.h"
+
+#include <map>
+
 #include "board/notice_templates.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
+#include "util/crc32.h"
 #include "util/shown_name.h"
 
 namespace vossik {
@@ -13,8 +17,24 @@ bool isWritten(NoticeKind kind) {
   return kind == NoticeKind::First || kind == NoticeKind::Second;
 }
 
+// A template as a notice file holds it: each line ended by CR LF.
+std::string templateText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 void writeTemplate(TextWriter& file, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) file.writeLine(line);
+  file.write(templateText(lines));
+}
+
+// The ANSI and plain template of a slot's kind.
+const std::vector<std::string>& ansTemplate(const NoticeTemplates& templates, NoticeKind kind) {
+  return templates.slot(kind == NoticeKind::First ? 1 : 3);
+}
+
+const std::vector<std::string>& bbsTemplate(const NoticeTemplates& templates, NoticeKind kind) {
+  return templates.slot(kind == NoticeKind::First ? 2 : 4);
 }
 
 // One file of a notice, opened in the display directory: appended to when it
@@ -53,6 +73,52 @@ void recordNotice(NoticeSlotTable& slots, size_t slot, int userNumber, NoticeKin
   slots.set(slot, NoticeSlot{kind, ansNoticeName(userNumber), kind, bbsNoticeName(userNumber)});
 }
 
+std::vector<NoticeChange> planNoticeFiles(Files& files, const std::string& bbsDirectory,
+                                          const NoticeSlotTable& slots, const NoticeTemplates& templates) {
+  std::vector<NoticeChange> changes;
+  // The size each file will have once the changes planned before are made:
+  // a file written twice (two members of one user) is appended to the
+  // second time, at the end of the first.
+  std::map<std::string, uint64_t> planned;
+  auto exists = [&](const std::string& path) { return planned.count(path) != 0 || !files.fileMissing(path); };
+  auto plan = [&](const std::string& path, bool create, const std::string& text) {
+    NoticeChange change{path, NoticeChangeKind::Created, 0, "", text.size(), crc32(text)};
+    auto known = planned.find(path);
+    if (known != planned.end()) {
+      change.kind = NoticeChangeKind::Appended;
+      change.offset = known->second;
+    } else if (files.fileMissing(path)) {
+      change.kind = NoticeChangeKind::Created;
+    } else {
+      std::unique_ptr<File> file;
+      if (int error = files.open(path, OpenMode::Read, file))
+        throw RunError(error, "open " + shownName(path));
+      if (create) {
+        change.kind = NoticeChangeKind::CreatedOver;
+        fileVersion(files, path, &change.before);
+      } else {
+        change.kind = NoticeChangeKind::Appended;
+        change.offset = dosAppendOffset(*file, shownName(path), &change.before);
+      }
+      file->close();
+    }
+    planned[path] = change.offset + text.size();
+    changes.push_back(std::move(change));
+  };
+  const std::string displayDirectory = bbsDirectory + "\\display\\";
+  for (size_t index = 0; index < slots.size(); ++index) {
+    const NoticeSlot& entry = slots.at(index);
+    if (!isWritten(entry.ansKind)) continue;
+    const std::string ansPath = displayDirectory + entry.ansName;
+    const std::string bbsPath = displayDirectory + entry.bbsName;
+    // As written below: the ANSI file decides for both.
+    const bool fresh = !exists(ansPath);
+    plan(ansPath, fresh, templateText(ansTemplate(templates, entry.ansKind)));
+    plan(bbsPath, fresh || !exists(bbsPath), templateText(bbsTemplate(templates, entry.bbsKind)));
+  }
+  return changes;
+}
+
 NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDirectory,
                                           const NoticeSlotTable& slots, const NoticeTemplates& templates) {
   NoticeFilesWritten result;
@@ -79,9 +145,9 @@ NoticeFilesWritten writeNoticeFilesToDisk(Files& files, const std::string& bbsDi
       // Flushed together below: one flush for the lot costs what one file's
       // flush costs, where a flush each made a large board's day take
       // minutes on a spinning disk.
-      writeTemplate(ans, templates.slot(entry.ansKind == NoticeKind::First ? 1 : 3));
+      writeTemplate(ans, ansTemplate(templates, entry.ansKind));
       ans.closeUnflushed();
-      writeTemplate(bbs, templates.slot(entry.bbsKind == NoticeKind::First ? 2 : 4));
+      writeTemplate(bbs, bbsTemplate(templates, entry.bbsKind));
       bbs.closeUnflushed();
       // Named as they stand in the directory: an existing file keeps its own
       // spelling.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/undo_record.h"
 #include "platform/run_error.h"
 #include "util/text.h"
 
@@ -76,6 +77,15 @@ struct NoticeFilesWritten {
   std::vector<WrittenNotice> written;
   DeferredFailure failure;
 };
+
+// What writeNoticeFilesToDisk will change, file by file in the order it
+// writes them, for the run's undo record, which says it before it is done:
+// each file made (over the file there, where the ANSI file is missing but
+// the plain one is not) or appended to, with the bytes an append writes
+// over (a Ctrl-Z near the end) and what is written. Reads the files there;
+// throws RunError when one cannot be read.
+std::vector<NoticeChange> planNoticeFiles(Files& files, const std::string& bbsDirectory,
+                                          const NoticeSlotTable& slots, const NoticeTemplates& templates);
 
 // Writes, for every slot of kind First or Second in ascending order, the
 // ANSI and the plain notice file into bbsDirectory + "\display\", and then

@@ -92,7 +92,8 @@ struct PackResult {
 PackResult packRoster(Files& files, std::string_view name, PackMode mode);
 
 // Puts `records` in place of the roster the way a pack does: members.bak is
-// created with them and flushed, then the two names are exchanged, so that
+// written with them aside, in one write, and put in place whole, then the
+// two names are exchanged, so that
 // members.bak holds the roster as it was and members.dat exists at every
 // moment (elsewhere, as in packRoster, through m.dat). members.dat must not
 // be open. Throws RunError on failure.

@@ -174,7 +174,7 @@ class DryRunFiles : public Files {
       // read.
       int error = real_.open(name, OpenMode::Read, realFile);
       if (error != 0 && !(mode == OpenMode::Create && error == kFileNotFound)) return error;
-      if (error == 0) node = names_[key(name)] = Node::ofRealFile(name);
+      if (error == 0) node = bind(name, Node::ofRealFile(name));
     }
     if (!node) {
       // A new file: its directory must exist and take it, and nothing may
@@ -183,7 +183,7 @@ class DryRunFiles : public Files {
       if (int error = real_.examine(name, status)) return error;
       if (!known && status.kind != NameKind::Missing) return kAccessDenied;
       if (status.directoryError != 0) return status.directoryError;
-      node = names_[key(name)] = Node::made();
+      node = bind(name, Node::made());
       file = std::make_unique<DryRunFile>(real_, node, nullptr, mode);
       return 0;
     }
@@ -216,8 +216,8 @@ class DryRunFiles : public Files {
     if (!node) return missing(from);
     if (find(to)) return kAccessDenied;
     if (int error = creationError(to)) return error;
-    names_[key(to)] = node;
-    names_[key(from)] = nullptr;
+    bind(to, node);
+    bind(from, nullptr);
     return 0;
   }
 
@@ -226,8 +226,8 @@ class DryRunFiles : public Files {
     std::shared_ptr<Node> other = find(second);
     if (!one) return missing(first);
     if (!other) return missing(second);
-    names_[key(first)] = other;
-    names_[key(second)] = one;
+    bind(first, other);
+    bind(second, one);
     return 0;
   }
 
@@ -242,9 +242,68 @@ class DryRunFiles : public Files {
 
   std::string hostPath(std::string_view name) override { return real_.hostPath(name); }
 
+  // A file the run made has an identity of its own; one it changed keeps
+  // the real file's, as a file changed in place does.
+  int identify(std::string_view name, FileIdentity& identity) override {
+    identity = FileIdentity{};
+    auto named = names_.find(key(name));
+    if (named == names_.end()) return real_.identify(name, identity);
+    if (!named->second) return missing(name);
+    const Node& node = *named->second;
+    if (!node.realName.empty()) return real_.identify(node.realName, identity);
+    identity = FileIdentity{0, reinterpret_cast<uintptr_t>(&node)};
+    return 0;
+  }
+
+  // Only a directory that is there already: nothing the dry run does makes
+  // one, so files inside a new one are not modelled.
+  int makeDirectory(std::string_view name) override {
+    NameStatus status;
+    if (int error = real_.examine(name, status)) return error;
+    if (status.kind == NameKind::Directory) return 0;
+    if (status.kind != NameKind::Missing) return kAccessDenied;
+    return status.directoryError;
+  }
+
+  int listDirectory(std::string_view name, std::vector<std::string>& entries) override {
+    if (int error = real_.listDirectory(name, entries)) return error;
+    const std::string directory = foldAsciiCase(real_.hostPath(name));
+    for (const auto& [named, node] : names_) {
+      const std::string& path = spelled_.at(named);
+      if (foldAsciiCase(parentDirectory(path)) != directory) continue;
+      const std::string entry = path.substr(path.rfind('/') + 1);
+      std::erase_if(entries, [&](const std::string& e) { return equalsIgnoringAsciiCase(e, entry); });
+      if (node) entries.push_back(entry);
+    }
+    return 0;
+  }
+
+  int link(std::string_view existing, std::string_view name) override {
+    std::shared_ptr<Node> node = find(existing);
+    if (!node) return missing(existing);
+    if (find(name)) return kAccessDenied;
+    if (int error = creationError(name)) return error;
+    bind(name, node);
+    return 0;
+  }
+
+  int remove(std::string_view name) override {
+    if (!find(name)) return missing(name);
+    bind(name, nullptr);
+    return 0;
+  }
+
  private:
   // Names are compared as DOS compares them, whatever their letter case.
   std::string key(std::string_view name) { return foldAsciiCase(real_.hostPath(name)); }
+
+  // Makes `name` stand for `node` (nothing: no file of that name).
+  std::shared_ptr<Node> bind(std::string_view name, std::shared_ptr<Node> node) {
+    const std::string path = real_.hostPath(name);
+    const std::string named = foldAsciiCase(path);
+    spelled_[named] = path;
+    return names_[named] = std::move(node);
+  }
 
   // The file now under `name`: one the run created, renamed or changed, or
   // else the real file; null when there is none.
@@ -253,7 +312,7 @@ class DryRunFiles : public Files {
     auto found = names_.find(named);
     if (found != names_.end()) return found->second;
     if (real_.fileMissing(name)) return nullptr;
-    return names_[named] = Node::ofRealFile(name);
+    return bind(name, Node::ofRealFile(name));
   }
 
   // The error of a name that is not there.
@@ -282,12 +341,13 @@ class DryRunFiles : public Files {
     if (status.directoryError != 0) return status.directoryError;
     std::shared_ptr<Node> node = Node::made();
     file = std::make_unique<DryRunFile>(real_, node, nullptr, OpenMode::Replace,
-                                        [this, named, node] { names_[named] = node; });
+                                        [this, spelled = std::string(name), node] { bind(spelled, node); });
     return 0;
   }
 
   Files& real_;
   std::unordered_map<std::string, std::shared_ptr<Node>> names_;
+  std::unordered_map<std::string, std::string> spelled_;  // the host path of each name, as last given
 };
 
 }  // namespace

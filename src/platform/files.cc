@@ -113,9 +113,6 @@ struct Replacement {
   std::string target;
 };
 
-// The name a replacement is written under, beside the file it replaces.
-constexpr const char* kReplacementSuffix = ".tmp";
-
 int syncDescriptor(int fd) {
   while (fsync(fd) != 0) {
     if (retryAfterInterrupt(errno)) continue;
@@ -662,6 +659,107 @@ class PosixFiles : public Files {
     // Its files are found in its own listing from now on.
     resolver_.forget(path);
     return std::make_unique<ListedDirectory>(*this, path, fd, fd < 0 ? directoryError(errno) : 0);
+  }
+
+  int identify(std::string_view name, FileIdentity& identity) override {
+    identity = FileIdentity{};
+    if (holdsNul(name)) return kPathNotFound;
+    const std::string path = resolver_.resolve(name);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return errorFor(errno, path, false);
+    identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return 0;
+  }
+
+  int makeDirectory(std::string_view name) override {
+    if (holdsNul(name)) return kPathNotFound;
+    const std::string path = resolver_.resolve(name);
+    Place place;
+    if (int error = locate(path, place)) return error;
+    struct stat info;
+    if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+      return S_ISDIR(info.st_mode) ? 0 : kAccessDenied;
+    resolver_.beginChange(path);
+    if (mkdirat(place.directory, place.name.c_str(), 0755) != 0) {
+      if (errno == EEXIST && fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISDIR(info.st_mode))
+        return 0;
+      return errorFor(errno, path, true);
+    }
+    resolver_.noteAdded(path);
+    if (runningAsRoot_) {
+      // Like a file, a directory made by a root run belongs to the owner of
+      // the directory it is made in.
+      const int fd = openAt(place.directory, place.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+      if (fd >= 0) {
+        giveDirectoryOwner(fd, place.directory);
+        ::close(fd);
+      }
+    }
+    return 0;
+  }
+
+  int listDirectory(std::string_view name, std::vector<std::string>& entries) override {
+    entries.clear();
+    if (holdsNul(name)) return kPathNotFound;
+    Place place;
+    if (int error = locate(resolver_.resolve(name), place)) return error;
+    const int fd = openAt(place.directory, place.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) return directoryError(errno);
+    DIR* directory = fdopendir(fd);
+    if (directory == nullptr) {
+      const int error = directoryError(errno);
+      ::close(fd);
+      return error;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(directory)) {
+      const std::string entryName = entry->d_name;
+      if (entryName != "." && entryName != "..") entries.push_back(entryName);
+    }
+    const int error = errno;
+    closedir(directory);
+    return error == 0 ? 0 : dosErrorFromErrno(error, false);
+  }
+
+  int link(std::string_view existing, std::string_view name) override {
+    if (holdsNul(existing) || holdsNul(name)) return kPathNotFound;
+    const std::string source = resolver_.resolve(existing);
+    const std::string target = resolver_.resolve(name);
+    Place from, to;
+    if (int error = locate(source, from)) return error;
+    if (int error = locate(target, to)) return error;
+    resolver_.beginChange(target);
+    // The name itself, never what a link of that name points to.
+    if (linkat(from.directory, from.name.c_str(), to.directory, to.name.c_str(), 0) != 0) {
+      // FAT has no second names; EPERM is also what a system that guards
+      // links to other users' files answers.
+      if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP || errno == ENOSYS)
+        return kLinkUnsupported;
+      if (errno == EEXIST) return kAccessDenied;
+      struct stat info;
+      return errorFor(
+          errno,
+          fstatat(from.directory, from.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? target : source,
+          true);
+    }
+    resolver_.noteAdded(target);
+    return 0;
+  }
+
+  int remove(std::string_view name) override {
+    if (holdsNul(name)) return kPathNotFound;
+    const std::string path = resolver_.resolve(name);
+    Place place;
+    if (int error = locate(path, place)) return error;
+    struct stat info;
+    if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(info.st_mode))
+      return kAccessDenied;
+    resolver_.beginChange(path);
+    if (unlinkat(place.directory, place.name.c_str(), 0) != 0) return errorFor(errno, path, true);
+    resolver_.noteRemoved(path);
+    return 0;
   }
 
  private:

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vossik {
 
@@ -19,6 +20,18 @@ inline constexpr int kExchangeUnsupported = -1;
 // Error number for "the file system cannot lock files at all" (as opposed to
 // a lock that another process holds).
 inline constexpr int kLockUnsupported = -2;
+// Error number for "the file system cannot give a file a second name" (a
+// hard link), or not between those two directories.
+inline constexpr int kLinkUnsupported = -3;
+
+// What tells one file from another on the machine: its file system and its
+// number there. A file rewritten in place keeps it; one put in place whole
+// under the name (a copy, a rename) does not.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // Only regular files are opened: a directory, a FIFO or a device of the name
 // is access denied. A name opened to be written is never followed through a
@@ -39,6 +52,11 @@ enum class OpenMode {
   // a directory cannot be replaced.
   Replace,
 };
+
+// What a replacement's name ends with: it is written under the name of the
+// file it replaces with this added, beside it. A run cut short (a kill, a
+// power cut) can leave it; the next replacement of the file removes it.
+inline constexpr const char* kReplacementSuffix = ".tmp";
 
 // What a name is, found without opening it.
 enum class NameKind {
@@ -145,6 +163,20 @@ class Files {
   virtual int syncFileSystem(std::string_view name) = 0;
   // The host path `name` resolves to, for messages and for tests.
   virtual std::string hostPath(std::string_view name) = 0;
+
+  // The identity of the file `name`.
+  virtual int identify(std::string_view name, FileIdentity& identity) = 0;
+  // Makes the directory `name`; succeeds when it is already there. A name
+  // that is a symbolic link or a file is access denied.
+  virtual int makeDirectory(std::string_view name) = 0;
+  // The names in the directory `name` (not "." and ".."), in no order.
+  virtual int listDirectory(std::string_view name, std::vector<std::string>& entries) = 0;
+  // Gives the file `existing` the second name `name` (a hard link), which
+  // must not exist (access denied otherwise): both names are then the same
+  // file. kLinkUnsupported where the file system cannot.
+  virtual int link(std::string_view existing, std::string_view name) = 0;
+  // Removes the name `name` of a file (not of a directory).
+  virtual int remove(std::string_view name) = 0;
 };
 
 // The error of a name that is not there, from what examine() found: file

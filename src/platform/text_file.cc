@@ -141,17 +141,24 @@ TextWriter::~TextWriter() {
   file_->close();
 }
 
-void TextWriter::findAppendOffset() {
+uint64_t dosAppendOffset(File& file, const std::string& shownName, std::string* covered) {
   uint64_t size = 0;
-  if (int error = file_->size(size)) throw RunError(error, "read " + shownName_);
+  if (int error = file.size(size)) throw RunError(error, "read " + shownName);
   const uint64_t start = size > kEndMarkSearch ? size - kEndMarkSearch : 0;
   std::vector<uint8_t> tail(static_cast<size_t>(size - start));
   size_t got = 0;
-  if (int error = file_->readAt(start, tail, got)) throw RunError(error, "read " + shownName_);
+  if (int error = file.readAt(start, tail, got)) throw RunError(error, "read " + shownName);
   tail.resize(got);
   const auto mark = std::find(tail.begin(), tail.end(), TextReader::kEndOfFile);
-  offset_ = start + static_cast<uint64_t>(mark - tail.begin());
-  cutFirst_ = mark != tail.end();
+  if (covered) covered->assign(mark, tail.end());
+  return start + static_cast<uint64_t>(mark - tail.begin());
+}
+
+void TextWriter::findAppendOffset() {
+  uint64_t size = 0;
+  if (int error = file_->size(size)) throw RunError(error, "read " + shownName_);
+  offset_ = dosAppendOffset(*file_, shownName_);
+  cutFirst_ = offset_ != size;
 }
 
 void TextWriter::write(std::string_view bytes) {

@@ -72,6 +72,12 @@ class TextReader {
   int line_ = 1;
 };
 
+// Where an append to the open text file `file` begins, as TextWriter
+// appends (below): at the first Ctrl-Z of its last 128 bytes, or at its end.
+// With `covered`, the bytes from there to the end, which the append writes
+// over. Throws RunError "read SHOWN".
+uint64_t dosAppendOffset(File& file, const std::string& shownName, std::string* covered = nullptr);
+
 class TextWriter {
  public:
   // Append adds to an existing file as DOS appends to a text file: when the

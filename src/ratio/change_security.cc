@@ -109,8 +109,9 @@ std::vector<LevelChange> changeSecurityLevels(RunContext& run) {
       } while (answer != 'Y' && answer != 'N' && answer != 'Q');
       if (answer == 'Q') return changes;
       if (answer == 'Y') {
-        int64_t changed =
-            changeAllSecurityLevels(run.files, run.site.bbsDirectory, oldLevel, newLevel, &run.hostBackup);
+        int64_t changed = changeAllSecurityLevels(run.files, run.site.bbsDirectory, oldLevel, newLevel,
+                                                  &run.hostBackup, &run.journal, &run.done.usersChanged);
+        ++run.done.levelChanges;
         run.log.write(levelChangeLine(oldLevel, newLevel, changed));
         changes.push_back(LevelChange{oldLevel, newLevel, changed});
       }

@@ -28,15 +28,16 @@ bool isChangedUser(int userNumber, const std::vector<bool>& changed) {
   return userNumber >= 0 && static_cast<size_t>(userNumber) < changed.size() && changed[userNumber];
 }
 
-// Marks every roster record of a changed user for removal; only records
-// whose mark was not yet set are written back.
-void markChangedMembers(RosterFile& roster, const std::vector<bool>& changed) {
-  for (int64_t index = 0; !roster.atEnd(); ++index) {
-    MemberRecord& record = roster.read(index);
-    if (!isChangedUser(record.userNumber(), changed) || record.deleteMark() == 1) continue;
-    record.setDeleteMark(1);
-    roster.write(index);
+// The marks the changed users' roster records get: each record of a changed
+// user whose mark is not yet set.
+std::vector<RosterChange> plannedMarks(RosterFile& roster, const std::vector<bool>& changed) {
+  std::vector<RosterChange> marks;
+  for (int64_t index = 0; index < roster.count(); ++index) {
+    const MemberRecord& record = roster.read(index);
+    if (isChangedUser(record.userNumber(), changed) && record.deleteMark() != 1)
+      marks.push_back(RosterChange{static_cast<uint32_t>(index), record.deleteMark(), 1});
   }
+  return marks;
 }
 
 }  // namespace
@@ -62,7 +63,11 @@ RatioCheckResult checkRatios(RunContext& run) {
 
   std::unique_ptr<ActivityTable> activity;
   if (settings.verifyActivity) {
+    // Ratios.dat, as it was before the check, goes to the undo record
+    // before the first change to it: its making, here or at the end.
+    run.journal.keepFile(kActivitySnapshotName);
     if (files.fileMissing(kActivitySnapshotName)) {
+      run.journal.commit();
       console.gotoXY(30, 9);
       console.write("Creating New Ratios.dat file");
       writeActivitySnapshot(files, run.site.bbsDirectory);
@@ -75,14 +80,24 @@ RatioCheckResult checkRatios(RunContext& run) {
   }
 
   const RatioRules rules{settings, excluded, activity.get()};
-  // Record 0 is always read, so an empty host user file fails on it. Only
-  // records whose level changed are written back.
+  // Every user is looked at before any is written, so that the undo record
+  // says what changes first. Record 0 is always read, so an empty host user
+  // file fails on it; a record that cannot be read ends the sweep, and the
+  // changes found before it are made all the same, as they would have been
+  // one by one. Only records whose level changed are written back.
   std::vector<bool> changed(static_cast<size_t>(users.count()), false);
   // The names of the users changed, by index, for the notice lines.
   std::unordered_map<int64_t, std::string> changedNames;
-  {
-    // The sweep's changes are logged together as it ends.
-    LogStep sweep(run.log);
+  struct Adjusted {
+    int64_t index;
+    HostUserRecord record;
+    int16_t levelAsRead;
+    std::string rules;
+  };
+  std::vector<Adjusted> levelChanges;
+  std::vector<UserChange> recorded;
+  DeferredFailure failure;
+  failure.attempt([&] {
     for (int64_t n = 0;; ++n) {
       HostUserRecord user = users.read(n);
       const int16_t levelAsRead = user.securityLevel();
@@ -90,33 +105,82 @@ RatioCheckResult checkRatios(RunContext& run) {
         ++result.checked;
         RatioAdjustment adjustment = adjustSecurityLevel(settings, user);
         if (adjustment.level != levelAsRead) {
+          recorded.push_back(
+              UserChange{static_cast<uint32_t>(n),
+                         user.name(),
+                         {FieldChange{UserField::SecurityLevel, levelAsRead, adjustment.level}}});
           user.setSecurityLevel(adjustment.level);
-          users.write(n, user);
-          changed[static_cast<size_t>(n)] = true;
-          const bool raised = adjustment.level > levelAsRead;
-          ++(raised ? result.raised : result.lowered);
-          changedNames.emplace(n, user.name());
-          recordNotice(slots, static_cast<size_t>(n), static_cast<int>(n),
-                       raised ? NoticeKind::First : NoticeKind::Second);
-          run.log.write(
-              ratioChangeLine(LoggedUser{n, user.name()}, levelAsRead, adjustment.level, adjustment.rules));
+          levelChanges.push_back(Adjusted{n, user, levelAsRead, adjustment.rules});
         }
       }
       if (users.atEnd()) break;
     }
+  });
+  run.done.ratio.checked = result.checked;
+  for (const Adjusted& change : levelChanges) changed[static_cast<size_t>(change.index)] = true;
+  std::vector<RosterChange> marks;
+  if (roster && !failure.held()) marks = plannedMarks(*roster, changed);
+  for (const Adjusted& change : levelChanges)
+    recordNotice(slots, static_cast<size_t>(change.index), static_cast<int>(change.index),
+                 change.record.securityLevel() > change.levelAsRead ? NoticeKind::First : NoticeKind::Second);
+  std::vector<NoticeChange> plannedNotices;
+  if (!failure.held())
+    failure.attempt(
+        [&] { plannedNotices = planNoticeFiles(files, run.site.bbsDirectory, slots, run.templates); });
+  run.journal.userChanges(users.path(), std::move(recorded));
+  run.journal.rosterChanges(RosterField::DeleteMark, marks);
+  run.journal.notices(std::move(plannedNotices));
+  if (roster) {
+    run.journal.rosterReplaced();
+    run.journal.keepFile(kRosterBackupName);
+  }
+  run.journal.commit();
+
+  {
+    // The sweep's changes are logged together once written.
+    LogStep sweep(run.log);
+    for (const Adjusted& change : levelChanges) {
+      users.write(change.index, change.record);
+      const bool raised = change.record.securityLevel() > change.levelAsRead;
+      ++(raised ? result.raised : result.lowered);
+      ++(raised ? run.done.ratio.raised : run.done.ratio.lowered);
+      changedNames.emplace(change.index, change.record.name());
+      run.log.write(ratioChangeLine(LoggedUser{change.index, change.record.name()}, change.levelAsRead,
+                                    change.record.securityLevel(), change.rules));
+    }
   }
   users.close();
+  if (failure.held()) {
+    // The levels read before the failure are changed; the members' marks,
+    // their notices, the pack and the snapshot wait for a check that goes
+    // through.
+    if (roster) roster->close();
+    failure.rethrow();
+  }
 
   if (roster) {
-    if (roster->count() > 0) markChangedMembers(*roster, changed);
+    for (const RosterChange& mark : marks) {
+      roster->read(mark.index).setDeleteMark(1);
+      roster->write(mark.index);
+    }
     roster->close();
   }
 
   console.textColor(kWhite);
   console.gotoXY(26, 10);
   console.write(std::string(28, ' '));
-  result.notices = showNoticeFilesWritten(
-      console, writeNoticeFilesToDisk(files, run.site.bbsDirectory, slots, run.templates));
+  NoticeFilesWritten notices = writeNoticeFilesToDisk(files, run.site.bbsDirectory, slots, run.templates);
+  run.done.ratio.noticeFiles = 2 * static_cast<int64_t>(notices.written.size());
+  if (notices.failure.held()) {
+    // The levels stay changed: the failure's summary names the users who
+    // were not told, for the sysop to tell them or undo the check.
+    std::vector<bool> told(changed.size(), false);
+    for (const WrittenNotice& notice : notices.written) told[notice.slot] = true;
+    for (const Adjusted& change : levelChanges)
+      if (!told[static_cast<size_t>(change.index)])
+        run.done.noticesNotWritten.push_back(LoggedUser{change.index, change.record.name()});
+  }
+  result.notices = showNoticeFilesWritten(console, std::move(notices));
   {
     LogStep noticeLines(run.log);
     for (const WrittenNotice& notice : result.notices) {
@@ -135,6 +199,7 @@ RatioCheckResult checkRatios(RunContext& run) {
                                           : purgeReason(gone)));
   }
   result.removed = std::move(packed.removed);
+  run.done.ratio.removed = static_cast<int64_t>(result.removed.size());
   console.textColor(kWhite);
 
   if (activity) {

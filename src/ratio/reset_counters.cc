@@ -25,7 +25,8 @@ std::optional<int64_t> resetAllCounters(RunContext& run) {
   for (;;) {
     uint8_t key = console.readPlainKey();
     if (key == 'Y' || key == 'y') {
-      const int64_t changed = resetAllActivityCounters(run.files, run.site.bbsDirectory, &run.hostBackup);
+      const int64_t changed = resetAllActivityCounters(run.files, run.site.bbsDirectory, &run.hostBackup,
+                                                       &run.journal, &run.done.usersChanged);
       run.log.write(countersResetLine(changed));
       return changed;
     }

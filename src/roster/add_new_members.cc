@@ -38,11 +38,15 @@ std::vector<EnrolledMember> addNewMembers(RunContext& run) {
   for (const std::string& line : readExcludeLines(run.files)) excluded.add(line);
 
   MembershipLevels levels(run.files);
-  std::vector<EnrolledMember> enrolled =
-      appendEnrolment(roster,
-                      findQualifiedUsers(users, roster.count(),
-                                         EnrolmentRules{excluded, levels, std::nullopt, run.runDateText}),
-                      run.log);
+  Enrolment found = findQualifiedUsers(users, roster.count(),
+                                       EnrolmentRules{excluded, levels, std::nullopt, run.runDateText});
+  if (!found.records.empty()) {
+    run.journal.keepRoster();
+    run.journal.commit();
+  }
+  std::vector<EnrolledMember> enrolled = appendEnrolment(roster, std::move(found), run.log);
+  run.done.enrolled = static_cast<int64_t>(enrolled.size());
+  run.done.daily.enrolled = run.done.enrolled;
   users.close();
   roster.close();
 

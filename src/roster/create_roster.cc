@@ -38,10 +38,16 @@ std::vector<EnrolledMember> createRoster(RunContext& run) {
   for (const std::string& line : readExcludeLines(run.files)) excluded.add(line);
 
   HostUserFile users(run.files, run.site.bbsDirectory, OpenMode::Read);
+  // The roster replaced, and the members.bak it replaces, go to the undo
+  // record before either changes.
+  const bool rosterThere = !run.files.fileMissing(kRosterName);
+  if (rosterThere) run.journal.keepFile(kRosterBackupName);
+  run.journal.rosterReplaced();
+  run.journal.commit();
   // The roster replaced is kept, byte for byte, as members.bak, so that a
   // "/1" typed for "/2" costs no member his paid days. The new roster takes
   // members.dat's place only once it is complete.
-  if (!run.files.fileMissing(kRosterName)) {
+  if (rosterThere) {
     copyWholeFile(run.files, kRosterName, kRosterBackupName,
                   std::string("copy ") + kRosterName + " to " + kRosterBackupName);
     run.log.write(oldRosterKeptLine());
@@ -55,6 +61,7 @@ std::vector<EnrolledMember> createRoster(RunContext& run) {
   users.close();
   roster.close();
   // Logged once the roster holds them: a run that fails before logs none.
+  run.done.enrolled = static_cast<int64_t>(found.members.size());
   {
     LogStep step(run.log);
     logEnrolments(run.log, found.members);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "board/notice_files.h"
@@ -33,13 +32,14 @@ struct CountdownResult {
 // was written before stays written. A pack that finds the roster emptied
 // meanwhile ends the run with "Member List Empty".
 //
-// The host levels reach the disk before any mark, and the marks and the
-// countdown before the pack. `beforeCountdown`, when given, is called once
-// the warnings are recorded and the marks written, before any day is
-// counted down: what it makes durable there is on the disk before the
-// countdown can be.
+// Every change is said to the run's undo record, in one step, before the
+// first is made. With `notices`, the notice files of the warnings are
+// written first, flushed, into it: a notice that cannot be written ends the
+// day before anything else changes (those written before it are taken
+// back). Then the host levels reach the disk before any mark, and the marks
+// and the countdown before the pack.
 CountdownResult updateDaysLeft(RunContext& run, const MemberTable& members, NoticeSlotTable& slots,
-                               const std::function<void()>& beforeCountdown = nullptr);
+                               NoticeFilesWritten* notices = nullptr);
 
 // Logs the warning of every member notice written, naming its two files;
 // `members` tells whose slot it was.

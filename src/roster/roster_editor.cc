@@ -265,11 +265,18 @@ void RosterEditor::editDaysLeft(RosterFile& roster) {
   console_.textBackground(kBlue);
   console_.textColor(kYellow);
   const int before = member.daysLeft();
+  // Each change goes to the undo record, flushed, before it is made: the
+  // editor's session is one run, undone whole.
+  run_.journal.rosterChanges(
+      RosterField::DaysLeft,
+      {RosterChange{static_cast<uint32_t>(index_), member.daysLeft(), static_cast<int16_t>(*days)}});
+  run_.journal.commit();
   member.setDaysLeft(static_cast<int16_t>(*days));
   roster.write(index_);
   if (*days != before) {
     run_.log.write(daysLeftChangeLine(loggedMember(index_, member), before, *days));
     ++outcome_.daysLeftChanged;
+    ++run_.done.daysLeftChanged;
   }
 }
 
@@ -293,6 +300,11 @@ std::optional<EditorEnd> RosterEditor::deleteMember(RosterFile& roster) {
     return std::nullopt;
   }
   MemberRecord& member = roster.read(index_);
+  run_.journal.rosterChanges(RosterField::DeleteMark,
+                             {RosterChange{static_cast<uint32_t>(index_), member.deleteMark(), 1}});
+  run_.journal.rosterReplaced();
+  run_.journal.keepFile(kRosterBackupName);
+  run_.journal.commit();
   member.setDeleteMark(1);
   roster.write(index_);
   const std::string name = member.name();
@@ -303,6 +315,8 @@ std::optional<EditorEnd> RosterEditor::deleteMember(RosterFile& roster) {
     run_.log.write(removalLine(gone, whyRemoved(gone, index_), index_));
   ++outcome_.deleted;
   outcome_.removed += static_cast<int64_t>(packed.removed.size());
+  ++run_.done.deleted;
+  run_.done.removed += static_cast<int64_t>(packed.removed.size());
   index_ = 0;
   bool empty = packed.roster == nullptr || packed.roster->count() == 0;
   if (packed.roster) packed.roster->close();

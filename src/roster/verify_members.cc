@@ -140,6 +140,12 @@ std::string logLine(const VerifyChange& change) {
   return removalLine(gone, RemovalReason::SameNameAsNotFound, change.notFoundIndex);
 }
 
+// Counts the changes from `from` to `to` as done.
+void countDone(RunDone& done, const std::vector<VerifyChange>& changes, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    ++(changes[i].kind == VerifyChange::Kind::Renumbered ? done.renumbered : done.removed);
+}
+
 void logChanges(ChangeLog& log, const std::vector<VerifyChange>& changes, size_t from, size_t to) {
   LogStep step(log);
   for (size_t i = from; i < to; ++i) log.write(logLine(changes[i]));
@@ -202,6 +208,21 @@ VerifyResult verifyMembers(RunContext& run) {
   const std::vector<VerifyChange>& changes = out.result.changes;
   RemovalScreen screen(console, changes);
 
+  // What changes goes to the undo record first: the numbers written in
+  // place, and members.bak, put aside whole by each removal.
+  const size_t inPlace = out.removals == 0 ? records.size() : out.removals == 1 ? out.lastNotFound : 0;
+  std::vector<RosterChange> numbers;
+  for (size_t position = 0; position < inPlace; ++position)
+    if (out.written[position].userNumber() != records[position].userNumber())
+      numbers.push_back(RosterChange{static_cast<uint32_t>(position), records[position].userNumber(),
+                                     out.written[position].userNumber()});
+  run.journal.rosterChanges(RosterField::UserNumber, numbers);
+  if (out.removals > 0) {
+    run.journal.rosterReplaced();
+    run.journal.keepFile(kRosterBackupName);
+  }
+  run.journal.commit();
+
   // First the roster as the last removal found it, then the survivors in
   // its place, each swapped in whole: members.dat never holds anything
   // else, and members.bak ends with the roster before the last removal.
@@ -220,11 +241,13 @@ VerifyResult verifyMembers(RunContext& run) {
     replaceRoster(run.files, out.beforeLastRemoval);
   }
   logChanges(run.log, changes, 0, out.lastRemovalChange);
+  countDone(run.done, changes, 0, out.lastRemovalChange);
   if (out.removals > 0) {
     screen.showThrough(out.removals);
     replaceRoster(run.files, out.survivors);
     screen.endRemoval();
     logChanges(run.log, changes, out.lastRemovalChange, changes.size());
+    countDone(run.done, changes, out.lastRemovalChange, changes.size());
   }
   // The pass that finds everyone blanks the first message, unless nobody is
   // left to find.

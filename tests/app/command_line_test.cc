@@ -51,11 +51,50 @@ TEST(CommandLine, OptionsAnywhereTheFirstOtherArgumentAsTyped) {
             "vossik: no dry run of /3: the roster editor changes the roster as it goes");
 }
 
+TEST(CommandLine, UndoAndHistoryTakeNoParameterNorEachOther) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    bool undo;
+    bool history;
+    bool dryRun;
+  };
+  const std::vector<Case> cases = {
+      {{"--undo"}, Action::Run, true, false, false},
+      {{"-n", "--undo"}, Action::Run, true, false, true},
+      {{"--undo", "--dry-run"}, Action::Run, true, false, true},
+      {{"--history"}, Action::Run, false, true, false},
+      {{"--history", "-n"}, Action::Refused, false, true, true},  // it changes nothing anyway
+      {{"--undo", "-q"}, Action::Run, true, false, false},
+      {{"--undo", "-q", "-n"}, Action::Refused, true, false, true},
+      {{"--history", "-q"}, Action::Refused, false, true, false},
+      {{"--undo", "--check"}, Action::Refused, true, false, false},
+      {{"--history", "--csv"}, Action::Refused, false, true, false},
+      {{"--undo", "/5"}, Action::Refused, true, false, false},
+      {{"/5", "--history"}, Action::Refused, false, true, false},
+      {{"--undo", "--history"}, Action::Refused, true, true, false},
+      {{"--undo", "--help"}, Action::Help, true, false, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << shown;
+    EXPECT_EQ(line.undo, c.undo) << shown;
+    EXPECT_EQ(line.history, c.history) << shown;
+    EXPECT_EQ(line.dryRun, c.dryRun) << shown;
+  }
+  EXPECT_EQ(parseCommandLine({"--undo", "/5"}).complaint,
+            "vossik: --undo takes no parameter: it works on the newest runs, see vossik --help");
+  EXPECT_EQ(parseCommandLine({"--undo", "--history"}).complaint,
+            "vossik: --undo and --history do not go together");
+}
+
 TEST(CommandLine, VersionAndUsage) {
   EXPECT_EQ(versionText(), std::string("vossik ") + VOSSIK_VERSION + "\n");
   const std::string usage = usageText();
-  for (const char* named :
-       {"--dry-run", "--help", "--version", "/1", "/7", "/?", "members.cfg", "man vossik"})
+  for (const char* named : {"--dry-run", "--undo", "--history", "--help", "--version", "/1", "/7", "/?",
+                            "members.cfg", "man vossik"})
     EXPECT_NE(usage.find(named), std::string::npos) << named;
   // Every line fits an 80-column terminal.
   for (size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)

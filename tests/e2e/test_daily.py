@@ -123,9 +123,11 @@ class Daily(BoardTest):
         self.assertEqual((bob["user_number"], bob["security"], bob["member_since"]), (1, 30, date_text(1)))
         self.assertEqual(sorted(f for f in self.files() if f.startswith("bbs/display/4")),
                          ["bbs/display/42.ANS", "bbs/display/42.BBS"])
+        # Beside the board's files, the run's undo record and the roster it kept.
         self.assertEqual(sorted(self.files()), sorted([
             "bbs/display/.keep", "bbs/display/42.ANS", "bbs/display/42.BBS", "bbs/mwork/users.dat",
-            "members.bak", "members.cfg", "members.dat", "vossik.log"]))
+            "members.bak", "members.cfg", "members.dat", "undo/000001.members.dat", "undo/000001.rec",
+            "vossik.log"]))
         self.assert_notice(self.notice(42), ["first"], [1])
         self.assertEqual(self.read("bbs/mwork/users.dat"), host)
         self.assertEqual(self.log(), "".join(stamp(1) + line + "\n" for line in [
@@ -309,12 +311,23 @@ class DailyFailures(BoardTest):
     def test_no_display_directory(self):
         self.make([("Ann Lee", 20), ("Cy Fox", 20)], [make_board.member_record(0, "Ann Lee", 7)], display=False)
         self.run_day(3, "Runtime error 3 at open bbs/display/1.ANS.")
-        # Counted down; the notices and the enrolment never came.
-        self.assertEqual(self.read("members.dat"), make_board.member_record(0, "Ann Lee", 6))
+        # Nothing changed: Ann was not counted down on a day her warning could
+        # not be written, and nobody was enrolled.
+        self.assertEqual(self.read("members.dat"), make_board.member_record(0, "Ann Lee", 7))
         log = self.read("vossik.log").decode()
-        self.assertTrue(log.endswith("daily run-time error 3 at open bbs/display/1.ANS\n"), log)
+        self.assertTrue(log.endswith(
+            "daily run-time error 3 at open bbs/display/1.ANS\n" + stamp(1) + "summary: ended by run-time "
+            "error 3 (path not found) at open bbs/display/1.ANS; done: 0 counted down, 0 first warnings, 0 "
+            "second warnings, 0 expired (0 levels dropped), 0 removed, 0 enrolled, 0 notice files\n"), log)
         # No warning is logged for notice files that were never written.
         self.assertNotIn("warning for", log)
+        # Mended, the next run is the day an untouched board would have had,
+        # and says nothing of a run before: nobody was counted down.
+        os.makedirs(self.path("bbs/display"))
+        status, out, err = run_pipe([], self.dir, when=when(1))
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(self.read("members.dat")[:MEMBER], make_board.member_record(0, "Ann Lee", 6))
+        self.assertNotIn(b"already ran today", out)
 
     def test_host_user_file_too_short_for_a_member(self):
         self.make([("Ann Lee", 20), ("Bob Ray", 20)], [

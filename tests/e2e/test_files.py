@@ -151,6 +151,10 @@ class FullDisk(BoardTest):
         for name, data in sorted(got.items()):
             was, then = before.get(name), clean.get(name)
             where = "%s: %s" % (label, name)
+            # The undo records are the run's own, new with it (test_undo
+            # checks what a run cut short leaves there).
+            if name.startswith("undo/"):
+                continue
             self.assertFalse(name.endswith(".tmp"), where)
             if name in whole:
                 self.assertIn(data, (was, then), where)
@@ -276,7 +280,8 @@ class WithoutExtras(BoardTest):
         self.assertEqual(code, 0, err)
         got, want = snapshot(board, {"vossik.log"}), snapshot(usual, {"vossik.log"})
         for name in sorted(set(got) | set(want)):
-            if name != "users.bak":
+            # Each run's undo record names its own board's users.dat.
+            if name != "users.bak" and not name.startswith("undo/"):
                 self.assertEqual(got.get(name), want.get(name), name)
         with open(os.path.join(board, "vossik.log"), "rb") as f:
             log = f.read().decode("utf-8").splitlines()

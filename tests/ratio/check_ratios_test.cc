@@ -542,10 +542,14 @@ TEST_F(CheckRatiosRun, AFailedWriteKeepsWhatWasDoneAndItsLogLine) {
   EXPECT_EQ(levels(), (std::vector<int>{25, 20}));
   EXPECT_EQ(board.dir.readBytes("members.dat"), roster);
   EXPECT_FALSE(board.dir.exists("bbs/display/1.ANS"));
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            "2026-12-22 09:30 /5 raised user 1 Ann from level 20 to 25 (M1)",
-                            "2026-12-22 09:30 /5 run-time error 101 at write record 1 of bbs/mwork/users.dat",
-                        }));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{
+                "2026-12-22 09:30 /5 raised user 1 Ann from level 20 to 25 (M1)",
+                "2026-12-22 09:30 /5 run-time error 101 at write record 1 of bbs/mwork/users.dat",
+                "2026-12-22 09:30 /5 summary: ended by run-time error 101 (disk write error) at "
+                "write record 1 of bbs/mwork/users.dat; done: 2 users checked, 1 raised, 0 lowered, "
+                "0 removed from the roster, 0 notice files",
+            }));
 }
 
 // A power cut at any moment of a check leaves every file whole and the

@@ -354,7 +354,9 @@ TEST(CreateRosterRun, AFailedRunLogsNoEnrolmentTheRosterDoesNotHold) {
       {"the new roster's write", true, FileCall::Write, "members.dat", 0, kDiskWriteError,
        "write record 0 of members.dat"},
       {"its flush", true, FileCall::Sync, "members.dat", 0, kDiskWriteError, "close members.dat"},
-      {"its rename into place", true, FileCall::Close, "members.dat", 1, kDiskWriteError,
+      // The closes before: the undo record's read of the roster it keeps,
+      // and the copy's of members.dat.
+      {"its rename into place", true, FileCall::Close, "members.dat", 2, kDiskWriteError,
        "close members.dat"},
       {"... and no roster before", false, FileCall::Close, "members.dat", 0, kDiskWriteError,
        "close members.dat"},
@@ -378,10 +380,13 @@ TEST(CreateRosterRun, AFailedRunLogsNoEnrolmentTheRosterDoesNotHold) {
       EXPECT_EQ(b.dir.readBytes("members.dat"), before);
     }
     const std::string stamp = "2026-12-22 09:30 /1 ";
-    const std::string counts = c.oldRoster ? "0 enrolled, old roster kept" : "0 enrolled";
+    // The error, then the summary of what the run had done before it.
+    const std::string counts = "ended by run-time error " + std::to_string(c.code) + " (" +
+                               runErrorMeaning(c.code) + ") at " + c.place +
+                               "; done: " + (c.oldRoster ? "0 enrolled, old roster kept" : "0 enrolled");
     std::string log = c.oldRoster ? stamp + "old roster kept in members.bak\n" : "";
-    log += stamp + "summary: " + counts + "\n";
     log += stamp + "run-time error " + std::to_string(c.code) + " at " + c.place + "\n";
+    log += stamp + "summary: " + counts + "\n";
     EXPECT_EQ(b.dir.read("vossik.log"), log);
     EXPECT_EQ(f.afterTranscript, "/1 summary: " + counts + "\n");
   }

@@ -236,6 +236,39 @@ std::string CrashStateFiles::hostPath(std::string_view name) {
   return inner_.hostPath(name);
 }
 
+int CrashStateFiles::identify(std::string_view name, FileIdentity& identity) {
+  return inner_.identify(name, identity);
+}
+
+int CrashStateFiles::makeDirectory(std::string_view name) {
+  return inner_.makeDirectory(name);
+}
+
+int CrashStateFiles::listDirectory(std::string_view name, std::vector<std::string>& entries) {
+  return inner_.listDirectory(name, entries);
+}
+
+int CrashStateFiles::link(std::string_view existing, std::string_view name) {
+  const std::string source = relative(existing), target = relative(name);
+  const int content = contentAt(source);
+  contentAt(target);
+  if (int error = inner_.link(existing, name)) return error;
+  changed_.insert(target);
+  liveNames_[target] = content;
+  add(Change{Kind::Link, content, 0, {}, target, {}}, "link " + source + " as " + target);
+  return 0;
+}
+
+int CrashStateFiles::remove(std::string_view name) {
+  const std::string path = relative(name);
+  contentAt(path);
+  if (int error = inner_.remove(name)) return error;
+  changed_.insert(path);
+  liveNames_[path] = -1;
+  add(Change{Kind::Remove, -1, 0, {}, path, {}}, "remove " + path);
+  return 0;
+}
+
 CrashStateFiles::State CrashStateFiles::build(size_t operations, const std::vector<bool>& kept) const {
   std::map<std::string, int> names = initialNames_;
   for (size_t j = 0; j < operations; ++j) {
@@ -247,6 +280,7 @@ CrashStateFiles::State CrashStateFiles::build(size_t operations, const std::vect
       names[change.path] = -1;
     }
     if (change.kind == Kind::Exchange) std::swap(names[change.path], names[change.other]);
+    if (change.kind == Kind::Remove) names[change.path] = -1;
   }
   State state{operations, {}, {}};
   for (const std::string& path : changed_) {
@@ -302,6 +336,7 @@ std::vector<CrashStateFiles::State> CrashStateFiles::crashStates(int randomChoic
         case Kind::Link:
         case Kind::Rename:
         case Kind::Exchange:
+        case Kind::Remove:
           if (j + 1 >= std::max(directoryFlushed[directoryOf(change.path)], allFlushed)) {
             certain[j] = false;
             unflushedNames[directoryOf(change.path)].push_back(j);

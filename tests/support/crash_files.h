@@ -9,13 +9,15 @@
 // - each write and truncation of a file since its last flush may be there
 //   or not, independently of the others; a write of one call is whole or
 //   absent, the way a record written in one call lands in one sector run;
-// - a change of names (a new file, a rename, an exchange) is on the disk
-//   once its directory was flushed (Files::syncDirectory); of those since,
+// - a change of names (a new file, a second name, a rename, an exchange, a
+//   removal) is on the disk once its directory was flushed (Files::syncDirectory); of those since,
 //   the disk holds the first few, in the order made, as a journalling file
 //   system commits them;
 // - a flush of the file system (Files::syncFileSystem) puts every change
 //   made before it on the disk, names and data alike.
-// An open file follows its content across renames, as a descriptor does.
+// An open file follows its content across renames, as a descriptor does, and
+// two names of one file (a hard link) show the same content. A directory
+// made is there at once, in every state.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +80,11 @@ class CrashStateFiles : public Files {
   int syncDirectory(std::string_view name) override;
   int syncFileSystem(std::string_view name) override;
   std::string hostPath(std::string_view name) override;
+  int identify(std::string_view name, FileIdentity& identity) override;
+  int makeDirectory(std::string_view name) override;
+  int listDirectory(std::string_view name, std::vector<std::string>& entries) override;
+  int link(std::string_view existing, std::string_view name) override;
+  int remove(std::string_view name) override;
 
   // Called by the files this wrapper opens.
   void recordWrite(int content, const std::string& path, uint64_t offset, std::span<const uint8_t> bytes,
@@ -88,13 +95,13 @@ class CrashStateFiles : public Files {
   void recordReplacement(int content, const std::string& path);
 
  private:
-  enum class Kind { Write, Truncate, Sync, Link, Rename, Exchange, SyncDirectory, SyncFileSystem };
+  enum class Kind { Write, Truncate, Sync, Link, Rename, Exchange, Remove, SyncDirectory, SyncFileSystem };
   struct Change {
     Kind kind;
     int content = -1;  // Write, Truncate, Sync, Link: which content
     uint64_t offset = 0;
     std::string bytes;
-    std::string path, other;  // Link, Rename (from, to), Exchange; SyncDirectory: the directory
+    std::string path, other;  // Link, Remove, Rename (from, to), Exchange; SyncDirectory: the directory
   };
   std::string relative(std::string_view name);
   // Opens `name` in `mode` by `openInner` and journals what the open does.

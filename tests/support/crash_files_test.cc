@@ -66,6 +66,18 @@ TEST(CrashStateFiles, StatesAfterTheLastChange) {
          ASSERT_EQ(f.syncDirectory("a.txt"), 0);
        },
        {{{"a.txt", "x"}, {"b.tmp", "old"}}}},
+      {"a second name shows the same content, and waits for its directory",
+       [](vossik::Files& f) {
+         ASSERT_EQ(f.link("a.txt", "c.txt"), 0);
+         write(f, "a.txt", OpenMode::Update, "n", 1, true);
+       },
+       {{{"a.txt", "ond"}, {"c.txt", none}}, {{"a.txt", "ond"}, {"c.txt", "ond"}}}},
+      {"a removal waits for its directory",
+       [](vossik::Files& f) {
+         ASSERT_EQ(f.remove("a.txt"), 0);
+         ASSERT_EQ(f.syncDirectory("a.txt"), 0);
+       },
+       {{{"a.txt", none}}}},
       {"a flushed file system keeps every name and write before it, and only those",
        [](vossik::Files& f) {
          write(f, "b.txt", OpenMode::Create, "x", 0, false);

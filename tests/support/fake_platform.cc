@@ -181,6 +181,31 @@ std::string FailingFiles::hostPath(std::string_view name) {
   return inner_->hostPath(name);
 }
 
+int FailingFiles::identify(std::string_view name, FileIdentity& identity) {
+  if (int e = check(FileCall::Identify, name)) return e;
+  return inner_->identify(name, identity);
+}
+
+int FailingFiles::makeDirectory(std::string_view name) {
+  if (int e = check(FileCall::MakeDirectory, name)) return e;
+  return inner_->makeDirectory(name);
+}
+
+int FailingFiles::listDirectory(std::string_view name, std::vector<std::string>& entries) {
+  if (int e = check(FileCall::ListDirectory, name)) return e;
+  return inner_->listDirectory(name, entries);
+}
+
+int FailingFiles::link(std::string_view existing, std::string_view name) {
+  if (int e = check(FileCall::Link, std::string(existing) + " -> " + std::string(name))) return e;
+  return inner_->link(existing, name);
+}
+
+int FailingFiles::remove(std::string_view name) {
+  if (int e = check(FileCall::Remove, name)) return e;
+  return inner_->remove(name);
+}
+
 FakePlatform::FakePlatform(const std::string& root)
     : files(makePosixFiles(root)),
       console(sink, keyboard, clock),

@@ -90,6 +90,11 @@ enum class FileCall {
   Truncate,
   SyncFileSystem,
   Examine,
+  Identify,
+  MakeDirectory,
+  ListDirectory,
+  Link,
+  Remove,
 };
 
 // Passes every call to the real files, except the chosen ones.
@@ -113,6 +118,12 @@ class FailingFiles : public Files {
   int syncDirectory(std::string_view name) override;
   int syncFileSystem(std::string_view name) override;
   std::string hostPath(std::string_view name) override;
+  int identify(std::string_view name, FileIdentity& identity) override;
+  int makeDirectory(std::string_view name) override;
+  int listDirectory(std::string_view name, std::vector<std::string>& entries) override;
+  // Counted, and failed, as one call on "EXISTING -> NAME".
+  int link(std::string_view existing, std::string_view name) override;
+  int remove(std::string_view name) override;
 
   // Used by the files this wrapper opens.
   int check(FileCall call, std::string_view name);
