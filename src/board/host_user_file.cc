@@ -38,6 +38,11 @@ void HostUserFile::write(int64_t index, const HostUserRecord& record) {
   file_.write(index, record.bytes());
 }
 
+void HostUserFile::write(int64_t index, const HostUserRecord& record, const HostUserRecord& previous) {
+  if (backup_ != nullptr) backup_->beforeFirstChange(path_);
+  file_.write(index, record.bytes(), previous.bytes());
+}
+
 int HostUserFile::setSecurityLevel(int64_t index, int level) {
   HostUserRecord record = read(index);
   const int before = record.securityLevel();
@@ -61,7 +66,11 @@ int64_t rewriteAllHostUsers(Files& files, const std::string& bbsDirectory,
                             const std::function<void(HostUserRecord& record)>& change, HostUserBackup* backup,
                             UndoJournal* journal, int64_t* written) {
   HostUserFile users(files, bbsDirectory, OpenMode::Update, backup);
-  std::vector<std::pair<int64_t, HostUserRecord>> changed;
+  struct Changed {
+    int64_t index;
+    HostUserRecord before, after;
+  };
+  std::vector<Changed> changed;
   std::vector<UserChange> recorded;
   DeferredFailure failure;
   failure.attempt([&] {
@@ -72,7 +81,7 @@ int64_t rewriteAllHostUsers(Files& files, const std::string& bbsDirectory,
       if (after != before) {
         recorded.push_back(
             UserChange{static_cast<uint32_t>(index), before.name(), changedUserFields(before, after)});
-        changed.emplace_back(index, after);
+        changed.push_back(Changed{index, before, after});
       }
       if (users.atEnd()) break;
     }
@@ -81,8 +90,8 @@ int64_t rewriteAllHostUsers(Files& files, const std::string& bbsDirectory,
     journal->userChanges(hostUserPath(bbsDirectory), std::move(recorded));
     journal->commit();
   }
-  for (const auto& [index, record] : changed) {
-    users.write(index, record);
+  for (const Changed& record : changed) {
+    users.write(record.index, record.after, record.before);
     if (written) ++*written;
   }
   users.close();

@@ -56,6 +56,8 @@ class HostUserFile {
   bool atEnd() const { return file_.atEndOfBytes(); }
   HostUserRecord read(int64_t index);
   void write(int64_t index, const HostUserRecord& record);
+  // write() over the record as the caller read it, `previous`.
+  void write(int64_t index, const HostUserRecord& record, const HostUserRecord& previous);
   // Sets user `index`'s security level, every other byte of his record as
   // read, and returns the level he had.
   int setSecurityLevel(int64_t index, int level);

@@ -49,6 +49,18 @@ TextWriter openNotice(Directory& display, const std::string& name, const std::st
                     created || empty ? TextWriter::Mode::Create : TextWriter::Mode::Append);
 }
 
+// All of an open file, as text; throws RunError "read SHOWN".
+std::string wholeText(File& file, const std::string& shown) {
+  uint64_t size = 0;
+  if (int error = file.size(size)) throw RunError(error, "read " + shown);
+  std::string text(size, '\0');
+  size_t got = 0;
+  if (int error = file.readAt(0, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()), got))
+    throw RunError(error, "read " + shown);
+  text.resize(got);
+  return text;
+}
+
 }  // namespace
 
 std::string ansNoticeName(int userNumber) {
@@ -80,22 +92,26 @@ std::vector<NoticeChange> planNoticeFiles(Files& files, const std::string& bbsDi
   // a file written twice (two members of one user) is appended to the
   // second time, at the end of the first.
   std::map<std::string, uint64_t> planned;
-  auto exists = [&](const std::string& path) { return planned.count(path) != 0 || !files.fileMissing(path); };
-  auto plan = [&](const std::string& path, bool create, const std::string& text) {
+  // Found in one listing of the directory, which the writing uses again.
+  std::unique_ptr<Directory> display;
+  // The file `name` as it stands, opened to read; null when it is not there.
+  auto standing = [&](const std::string& name, const std::string& path) {
+    std::unique_ptr<File> file;
+    std::string stored;
+    if (int error = display->openIfThere(name, file, stored))
+      throw RunError(error, "open " + shownName(path));
+    return file;
+  };
+  auto plan = [&](const std::string& path, bool create, std::unique_ptr<File> file, const std::string& text) {
     NoticeChange change{path, NoticeChangeKind::Created, 0, "", text.size(), crc32(text)};
     auto known = planned.find(path);
     if (known != planned.end()) {
       change.kind = NoticeChangeKind::Appended;
       change.offset = known->second;
-    } else if (files.fileMissing(path)) {
-      change.kind = NoticeChangeKind::Created;
-    } else {
-      std::unique_ptr<File> file;
-      if (int error = files.open(path, OpenMode::Read, file))
-        throw RunError(error, "open " + shownName(path));
+    } else if (file) {
       if (create) {
         change.kind = NoticeChangeKind::CreatedOver;
-        fileVersion(files, path, &change.before);
+        change.before = wholeText(*file, shownName(path));
       } else {
         change.kind = NoticeChangeKind::Appended;
         change.offset = dosAppendOffset(*file, shownName(path), &change.before);
@@ -109,12 +125,17 @@ std::vector<NoticeChange> planNoticeFiles(Files& files, const std::string& bbsDi
   for (size_t index = 0; index < slots.size(); ++index) {
     const NoticeSlot& entry = slots.at(index);
     if (!isWritten(entry.ansKind)) continue;
+    if (!display) display = files.openDirectory(bbsDirectory + "\\display");
     const std::string ansPath = displayDirectory + entry.ansName;
     const std::string bbsPath = displayDirectory + entry.bbsName;
-    // As written below: the ANSI file decides for both.
-    const bool fresh = !exists(ansPath);
-    plan(ansPath, fresh, templateText(ansTemplate(templates, entry.ansKind)));
-    plan(bbsPath, fresh || !exists(bbsPath), templateText(bbsTemplate(templates, entry.bbsKind)));
+    // As written below: the ANSI file decides for both. Each file is looked
+    // at once, unless an earlier member's notice wrote it.
+    std::unique_ptr<File> ans = planned.count(ansPath) != 0 ? nullptr : standing(entry.ansName, ansPath);
+    const bool fresh = planned.count(ansPath) == 0 && !ans;
+    std::unique_ptr<File> bbs = planned.count(bbsPath) != 0 ? nullptr : standing(entry.bbsName, bbsPath);
+    const bool bbsFresh = fresh || (planned.count(bbsPath) == 0 && !bbs);
+    plan(ansPath, fresh, std::move(ans), templateText(ansTemplate(templates, entry.ansKind)));
+    plan(bbsPath, bbsFresh, std::move(bbs), templateText(bbsTemplate(templates, entry.bbsKind)));
   }
   return changes;
 }

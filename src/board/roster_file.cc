@@ -17,6 +17,10 @@ void RosterFile::write(int64_t index) {
   file_.write(index, current_.bytes());
 }
 
+void RosterFile::write(int64_t index, const MemberRecord& previous) {
+  file_.write(index, current_.bytes(), previous.bytes());
+}
+
 void RosterFile::append(std::span<const MemberRecord> records) {
   std::vector<uint8_t> bytes;
   bytes.reserve(records.size() * kMemberRecordSize);

@@ -36,6 +36,8 @@ class RosterFile {
   MemberRecord& read(int64_t index);
   // Writes the current record at `index` (at count() it appends).
   void write(int64_t index);
+  // write() over the record as the caller read it, `previous`.
+  void write(int64_t index, const MemberRecord& previous);
   // Appends `records` in one write: all of them reach the disk or none.
   void append(std::span<const MemberRecord> records);
   void close() { file_.close(); }

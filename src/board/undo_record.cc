@@ -606,6 +606,7 @@ UndoRecordRead readUndoRecord(Files& files, uint32_t sequence) {
       if (got == 0) break;
       bytes.append(reinterpret_cast<const char*>(chunk.data()), got);
       offset += got;
+      if (got < chunk.size()) break;  // the end
     }
     file->close();
   } catch (const RunError& error) {
@@ -645,6 +646,7 @@ FileVersion fileVersion(Files& files, std::string_view name, std::string* conten
     version.crc = crc32(read, version.crc);
     if (content) content->append(reinterpret_cast<const char*>(read.data()), read.size());
     version.size += got;
+    if (got < chunk.size()) break;  // the end
   }
   file->close();
   return version;

@@ -29,6 +29,8 @@ void copyWholeFile(Files& files, std::string_view from, std::string_view to, con
     if (got == 0) break;
     check(copy->writeAt(offset, std::span<const uint8_t>(buffer.data(), got)), place);
     offset += got;
+    // A read that comes short reached the end.
+    if (got < buffer.size()) break;
   }
   check(source->close(), place);
   // The copy is flushed, renamed into place and its directory flushed.

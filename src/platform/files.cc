@@ -39,13 +39,27 @@ class NamedDirectory : public Directory {
     created = files_.fileMissing(path);
     if (int error = files_.open(path, created || empty ? OpenMode::Create : OpenMode::Update, file))
       return error;
-    const std::string host = files_.hostPath(path);
-    const size_t slash = host.rfind('/');
-    stored = slash == std::string::npos ? host : host.substr(slash + 1);
+    stored = storedName(path);
+    return 0;
+  }
+
+  int openIfThere(std::string_view name, std::unique_ptr<File>& file, std::string& stored) override {
+    file.reset();
+    const std::string path = name_ + "\\" + std::string(name);
+    if (files_.fileMissing(path)) return 0;
+    if (int error = files_.open(path, OpenMode::Read, file)) return error;
+    stored = storedName(path);
     return 0;
   }
 
  private:
+  // The name the file `path` stands under in its directory.
+  std::string storedName(const std::string& path) {
+    const std::string host = files_.hostPath(path);
+    const size_t slash = host.rfind('/');
+    return slash == std::string::npos ? host : host.substr(slash + 1);
+  }
+
   Files& files_;
   std::string name_;
 };
@@ -653,12 +667,19 @@ class PosixFiles : public Files {
   std::string hostPath(std::string_view name) override { return resolver_.resolve(name); }
 
   std::unique_ptr<Directory> openDirectory(std::string_view name) override {
-    if (holdsNul(name)) return std::make_unique<ListedDirectory>(*this, "", -1, kPathNotFound);
+    if (holdsNul(name)) return std::make_unique<ListedDirectory>(*this, "", nullptr, kPathNotFound);
     const std::string path = resolver_.resolve(name);
     const int fd = directories_.open(path, {});
-    // Its files are found in its own listing from now on.
+    if (fd < 0) return std::make_unique<ListedDirectory>(*this, path, nullptr, directoryError(errno));
+    // Its files are found in its own listing from now on, one for the run
+    // (made anew should the directory have been replaced).
     resolver_.forget(path);
-    return std::make_unique<ListedDirectory>(*this, path, fd, fd < 0 ? directoryError(errno) : 0);
+    std::unique_ptr<Listing>& listing = listings_[path];
+    if (!listing || listing->fd != fd) {
+      listing = std::make_unique<Listing>();
+      listing->fd = fd;
+    }
+    return std::make_unique<ListedDirectory>(*this, path, listing.get(), 0);
   }
 
   int identify(std::string_view name, FileIdentity& identity) override {
@@ -776,60 +797,33 @@ class PosixFiles : public Files {
   // A directory opened once, whose names are listed once, on the first file
   // opened there: files are found in the listing and opened relative to the
   // directory.
-  class ListedDirectory : public Directory {
-   public:
-    // `fd` is the directory's descriptor, kept by the files' DirectoryHandles,
-    // or -1 with `error` the DOS error of every open.
-    ListedDirectory(PosixFiles& files, std::string path, int fd, int error)
-        : files_(files), path_(std::move(path)), fd_(fd), error_(error) {}
+  // Whether an open file keeps O_NONBLOCK, which only kept a FIFO from
+  // blocking the open: cleared for a file the run keeps open for a while;
+  // left on one of the many files of a directory that the run opens for one
+  // read or one write, on which, being a regular file, it changes nothing,
+  // and which is spared the call.
+  enum class Blocking { Settled, LeftNonBlocking };
 
-    int openOrCreate(std::string_view name, bool empty, std::unique_ptr<File>& file, bool& created,
-                     std::string& stored) override {
-      file.reset();
-      created = false;
-      if (error_ != 0) return error_;
-      if (holdsNul(name)) return kPathNotFound;
-      if (!listed_) list();
-      const OpenMode mode = empty ? OpenMode::Create : OpenMode::Update;
-      Place place{fd_, std::string(name)};
-      if (const std::string* found = find(place.name)) {
-        place.name = *found;
-        const int error = files_.openExisting(place, hostPath(place.name), mode, file);
-        // Deleted since it was listed: it is made afresh, below.
-        if (error != kFileNotFound) {
-          stored = place.name;
-          return error;
-        }
-        forget(place.name);
-        place.name = std::string(name);
-      }
-      bool existed = false;
-      int error = files_.makeNew(place, hostPath(place.name), file, existed);
-      // Made by someone else since it was listed: opened as it stands.
-      if (existed) error = files_.openExisting(place, hostPath(place.name), mode, file);
-      if (error != 0) return error;
-      created = !existed;
-      add(place.name);
-      stored = place.name;
-      return 0;
-    }
+  // The names of a directory opened for many files, listed once for the
+  // run, on the first file opened there, with the names the run makes added.
+  struct Listing {
+    int fd = -1;            // the directory, kept by the files' DirectoryHandles
+    bool listed = false;    // list() was called
+    bool readable = false;  // and could read the names
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> firstByFold;
 
-   private:
-    std::string hostPath(const std::string& name) const {
-      return path_ == "/" ? "/" + name : path_ + "/" + name;
-    }
-
-    // Reads the names once. A directory that cannot be read (one the run may
-    // search but not list) is searched by exact name only.
+    // Reads the names once. A directory that cannot be read (one the run
+    // may search but not list) is searched by exact name only.
     void list() {
-      listed_ = true;
-      const int fd = openToFlush(fd_);
-      DIR* directory = fd < 0 ? nullptr : fdopendir(fd);
+      listed = true;
+      const int opened = openToFlush(fd);
+      DIR* directory = opened < 0 ? nullptr : fdopendir(opened);
       if (directory == nullptr) {
-        if (fd >= 0) ::close(fd);
+        if (opened >= 0) ::close(opened);
         return;
       }
-      listing_ = true;
+      readable = true;
       while (const dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") add(name);
@@ -839,38 +833,100 @@ class PosixFiles : public Files {
 
     // The name `name` stands under: itself, else the first entry bytewise
     // equal to it ignoring case; null when none is listed.
-    const std::string* find(const std::string& name) const {
-      if (!listing_) return &name;
-      if (const auto exact = names_.find(name); exact != names_.end()) return &*exact;
-      const auto folded = firstByFold_.find(foldAsciiCase(name));
-      return folded == firstByFold_.end() ? nullptr : &folded->second;
+    const std::string* find(const std::string& name) {
+      if (!listed) list();
+      if (!readable) return &name;
+      if (const auto exact = names.find(name); exact != names.end()) return &*exact;
+      const auto folded = firstByFold.find(foldAsciiCase(name));
+      return folded == firstByFold.end() ? nullptr : &folded->second;
     }
 
     void add(const std::string& name) {
-      if (!listing_) return;
-      names_.insert(name);
-      auto [slot, inserted] = firstByFold_.emplace(foldAsciiCase(name), name);
+      if (!readable) return;
+      names.insert(name);
+      auto [slot, inserted] = firstByFold.emplace(foldAsciiCase(name), name);
       if (!inserted && name < slot->second) slot->second = name;
     }
 
     void forget(const std::string& name) {
-      if (!listing_) return;
-      names_.erase(name);
+      if (!readable) return;
+      names.erase(name);
       const std::string folded = foldAsciiCase(name);
-      firstByFold_.erase(folded);
+      firstByFold.erase(folded);
       // Another name of the same letters may come first now.
-      for (const std::string& other : names_)
+      for (const std::string& other : names)
         if (foldAsciiCase(other) == folded) add(other);
+    }
+  };
+
+  // A directory opened for many files: they are found in its listing and
+  // opened relative to it.
+  class ListedDirectory : public Directory {
+   public:
+    // `listing` is null when the directory could not be opened, and `error`
+    // then the DOS error of every open.
+    ListedDirectory(PosixFiles& files, std::string path, Listing* listing, int error)
+        : files_(files), path_(std::move(path)), listing_(listing), error_(error) {}
+
+    int openOrCreate(std::string_view name, bool empty, std::unique_ptr<File>& file, bool& created,
+                     std::string& stored) override {
+      file.reset();
+      created = false;
+      if (error_ != 0) return error_;
+      if (holdsNul(name)) return kPathNotFound;
+      const OpenMode mode = empty ? OpenMode::Create : OpenMode::Update;
+      Place place{listing_->fd, std::string(name)};
+      if (const std::string* found = listing_->find(place.name)) {
+        place.name = *found;
+        const int error =
+            files_.openExisting(place, hostPath(place.name), mode, file, Blocking::LeftNonBlocking);
+        // Deleted since it was listed: it is made afresh, below.
+        if (error != kFileNotFound) {
+          stored = place.name;
+          return error;
+        }
+        listing_->forget(place.name);
+        place.name = std::string(name);
+      }
+      bool existed = false;
+      int error = files_.makeNew(place, hostPath(place.name), file, existed);
+      // Made by someone else since it was listed: opened as it stands.
+      if (existed)
+        error = files_.openExisting(place, hostPath(place.name), mode, file, Blocking::LeftNonBlocking);
+      if (error != 0) return error;
+      created = !existed;
+      listing_->add(place.name);
+      stored = place.name;
+      return 0;
+    }
+
+    int openIfThere(std::string_view name, std::unique_ptr<File>& file, std::string& stored) override {
+      file.reset();
+      if (error_ != 0) return error_;
+      if (holdsNul(name)) return kPathNotFound;
+      const std::string* found = listing_->find(std::string(name));
+      if (found == nullptr) return 0;
+      const Place place{listing_->fd, *found};
+      const int error =
+          files_.openExisting(place, hostPath(place.name), OpenMode::Read, file, Blocking::LeftNonBlocking);
+      // Deleted since it was listed: not there.
+      if (error == kFileNotFound) {
+        listing_->forget(place.name);
+        return 0;
+      }
+      stored = place.name;
+      return error;
+    }
+
+   private:
+    std::string hostPath(const std::string& name) const {
+      return path_ == "/" ? "/" + name : path_ + "/" + name;
     }
 
     PosixFiles& files_;
     std::string path_;
-    int fd_;
+    Listing* listing_;
     int error_;
-    bool listed_ = false;   // list() was called
-    bool listing_ = false;  // and could read the names
-    std::unordered_set<std::string> names_;
-    std::unordered_map<std::string, std::string> firstByFold_;
   };
 
   // Opens the name `place` found, whose host path is `path`, in `mode` (not
@@ -908,7 +964,8 @@ class PosixFiles : public Files {
 
   // Opens the entry `place` names (host path `path`) in `mode` (not
   // Replace), when it is a regular file; Create empties it.
-  int openExisting(const Place& place, const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+  int openExisting(const Place& place, const std::string& path, OpenMode mode, std::unique_ptr<File>& file,
+                   Blocking blocking = Blocking::Settled) {
     int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
       case OpenMode::Read:
@@ -934,7 +991,8 @@ class PosixFiles : public Files {
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return dosErrorFromErrno(errno, false);
     if (!S_ISREG(info.st_mode)) return kAccessDenied;
-    if (fcntl(fd.get(), F_SETFL, settledFlags(mode)) != 0) return dosErrorFromErrno(errno, writing);
+    if (blocking == Blocking::Settled && fcntl(fd.get(), F_SETFL, settledFlags(mode)) != 0)
+      return dosErrorFromErrno(errno, writing);
     uint64_t size = static_cast<uint64_t>(info.st_size);
     // One that exists keeps its owner, as it is emptied in place.
     if (mode == OpenMode::Create) {
@@ -1033,6 +1091,7 @@ class PosixFiles : public Files {
   bool runningAsRoot_;
   std::map<dev_t, int> fileSystems_;                      // a directory descriptor per file system written
   std::unordered_map<int, struct stat> directoryStatus_;  // by directory descriptor
+  std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;  // by host path, for openDirectory
 };
 
 }  // namespace

@@ -124,6 +124,10 @@ class Directory {
   // or the DOS error of the open, as Files::open.
   virtual int openOrCreate(std::string_view name, bool empty, std::unique_ptr<File>& file, bool& created,
                            std::string& stored) = 0;
+  // Opens the file `name` of the directory to read (OpenMode::Read), found
+  // as openOrCreate finds it, when it stands there; `file` stays empty when
+  // it does not. `stored` is the name it stands under.
+  virtual int openIfThere(std::string_view name, std::unique_ptr<File>& file, std::string& stored) = 0;
 };
 
 class Files {
@@ -187,10 +191,11 @@ int missingError(const NameStatus& status);
 // The real file system. Relative names are taken from `root` (the current
 // directory for the program, a temporary directory in tests).
 // openDirectory resolves and opens the directory once and lists its names
-// once, on the first file opened there; each file is then found in that
-// listing, with the run's own files added, and opened relative to the
-// directory, with no other look at the disk: a file another process deletes
-// meanwhile is made afresh, one it makes is opened as it stands. Run as root,
+// once for the run, on the first file opened there; each file is then found
+// in that listing, with the run's own files added, and opened relative to
+// the directory, with no other look at the disk than the open's own: a file
+// another process deletes meanwhile is made afresh (openOrCreate) or not
+// there (openIfThere), one it makes is opened as it stands. Run as root,
 // a file it creates or replaces gets the owner and group of the file it
 // replaces, else those of its directory, so that a sysop's run as root
 // leaves nothing the board's own user cannot change. Each directory

@@ -53,6 +53,10 @@ const std::vector<uint8_t>& RecordFile::read(int64_t index) {
 }
 
 void RecordFile::write(int64_t index, std::span<const uint8_t> record) {
+  write(index, record, index == lastIndex_ ? std::span<const uint8_t>(last_) : std::span<const uint8_t>());
+}
+
+void RecordFile::write(int64_t index, std::span<const uint8_t> record, std::span<const uint8_t> previous) {
   if (record.size() != recordSize_) throw std::invalid_argument("record of the wrong size for " + shownName_);
   if (!file_) failAt(kFileNotOpen, "write record", index);
   // Writing at the record count appends; further out would leave a hole of
@@ -60,8 +64,9 @@ void RecordFile::write(int64_t index, std::span<const uint8_t> record) {
   if (index < 0 || index > count()) failAt(kDiskReadError, "write record", index);
   written_ = true;
   const uint64_t offset = static_cast<uint64_t>(index) * recordSize_;
-  const int error =
-      index == lastIndex_ ? file_->overwriteAt(offset, record, last_) : file_->writeAt(offset, record);
+  const int error = previous.size() == recordSize_ && index < count()
+                        ? file_->overwriteAt(offset, record, previous)
+                        : file_->writeAt(offset, record);
   if (error != 0) failAt(error, "write record", index);
   lastIndex_ = index;
   // The record may be the buffer itself, as read().

@@ -54,6 +54,10 @@ class RecordFile {
   // write fails (101 for a disk error or a full disk), 100 for an index
   // beyond the count. The position becomes index + 1.
   void write(int64_t index, std::span<const uint8_t> record);
+  // write() over a record the caller read earlier and kept: `previous` is
+  // what record `index` held, so that nothing is read back to undo a
+  // failed write.
+  void write(int64_t index, std::span<const uint8_t> record, std::span<const uint8_t> previous);
   // Writes `records` (whole records, one after another) at count() in one
   // call, replacing a partial last record, so that they reach the disk all
   // together or not at all. Throws RunError "write record N of SHOWN" for

@@ -91,6 +91,7 @@ RatioCheckResult checkRatios(RunContext& run) {
   struct Adjusted {
     int64_t index;
     HostUserRecord record;
+    HostUserRecord asRead;
     int16_t levelAsRead;
     std::string rules;
   };
@@ -109,8 +110,9 @@ RatioCheckResult checkRatios(RunContext& run) {
               UserChange{static_cast<uint32_t>(n),
                          user.name(),
                          {FieldChange{UserField::SecurityLevel, levelAsRead, adjustment.level}}});
+          const HostUserRecord asRead = user;
           user.setSecurityLevel(adjustment.level);
-          levelChanges.push_back(Adjusted{n, user, levelAsRead, adjustment.rules});
+          levelChanges.push_back(Adjusted{n, user, asRead, levelAsRead, adjustment.rules});
         }
       }
       if (users.atEnd()) break;
@@ -140,7 +142,7 @@ RatioCheckResult checkRatios(RunContext& run) {
     // The sweep's changes are logged together once written.
     LogStep sweep(run.log);
     for (const Adjusted& change : levelChanges) {
-      users.write(change.index, change.record);
+      users.write(change.index, change.record, change.asRead);
       const bool raised = change.record.securityLevel() > change.levelAsRead;
       ++(raised ? result.raised : result.lowered);
       ++(raised ? run.done.ratio.raised : run.done.ratio.lowered);

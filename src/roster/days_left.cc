@@ -98,7 +98,9 @@ size_t dropLevels(RunContext& run, HostUserFile* users, const MemberTable& table
       const size_t slot = expiring[done];
       const MemberEntry& member = table.entries[slot];
       if (drops.levelBefore[done]) {
-        if (!written[member.userNumber]) users->write(member.userNumber, drops.after.at(member.userNumber));
+        if (!written[member.userNumber])
+          users->write(member.userNumber, drops.after.at(member.userNumber),
+                       drops.before.at(member.userNumber));
         written[member.userNumber] = true;
         ++result.levelsDropped;
         ++run.done.daily.levelsDropped;

@@ -228,11 +228,13 @@ VerifyResult verifyMembers(RunContext& run) {
   // else, and members.bak ends with the roster before the last removal.
   if (out.removals <= 1) {
     // Every member found before the first one missing (all of them, when
-    // none is) is written back in place, also when his number stays.
+    // none is) gets his number in place; a record whose number stays is
+    // not written again, its bytes being the same.
     const size_t renumbered = out.removals == 0 ? records.size() : out.lastNotFound;
     for (size_t position = 0; position < renumbered; ++position) {
+      if (out.written[position] == records[position]) continue;
       roster.current() = out.written[position];
-      roster.write(static_cast<int64_t>(position));
+      roster.write(static_cast<int64_t>(position), records[position]);
     }
     roster.close();
   } else {
