@@ -39,7 +39,7 @@ DailyEventResult runDailyEvent(RunContext& run) {
   console.textColor(kWhite);
   console.textBackground(kBlack);
   console.textBackground(kBlue);
-  result.enrolled = addNewMembers(run);
+  result.enrolled = addNewMembers(run, &members.records);
   console.textBackground(kBlack);
   console.clrScr();
   console.writeLine();

@@ -100,4 +100,13 @@ void writeActivitySnapshot(Files& files, const std::string& bbsDirectory) {
   snapshot.close();
 }
 
+void writeActivitySnapshot(Files& files, std::span<const ActivitySnapshot> records) {
+  // Written aside and put in place whole, as above.
+  RecordFile snapshot(files, kActivitySnapshotName, kActivitySnapshotName, kActivitySnapshotSize,
+                      OpenMode::Replace);
+  for (size_t index = 0; index < records.size(); ++index)
+    snapshot.write(static_cast<int64_t>(index), records[index].bytes());
+  snapshot.close();
+}
+
 }  // namespace vossik

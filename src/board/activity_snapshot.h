@@ -89,5 +89,9 @@ ActivityTable activityTableOfHostUsers(Files& files, const std::string& bbsDirec
 // per host record, whatever its level. Throws RunError on a failed file
 // operation; the host user file is only read.
 void writeActivitySnapshot(Files& files, const std::string& bbsDirectory);
+// Rewrites Ratios.dat with `records`, the snapshots of the host user file's
+// records in order, taken by a sweep that read them all (the ratio check's):
+// no second reading of the host user file.
+void writeActivitySnapshot(Files& files, std::span<const ActivitySnapshot> records);
 
 }  // namespace vossik

@@ -66,7 +66,10 @@ std::optional<PackCause> packCause(const MemberRecord& record, std::string_view 
   return std::nullopt;
 }
 
-PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
+namespace {
+
+PackResult pack(Files& files, std::string_view name, PackMode mode,
+                const std::vector<MemberRecord>* current) {
   const std::string key = upperCase(name);
   PackResult result;
   if (files.fileMissing(kRosterName)) return result;
@@ -80,13 +83,14 @@ PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
     // The survivors become members.dat: they keep its owner and
     // permissions, not those of the old backup whose name they pass under.
     RecordFile backup(files, kRosterBackupName, kRosterBackupName, kMemberRecordSize, kRosterName);
-    int64_t kept = 0;
-    for (int64_t index = 0; !roster->atEnd(); ++index) {
-      const MemberRecord& record = roster->read(index);
+    const bool inMemory = current != nullptr && static_cast<int64_t>(current->size()) == roster->count();
+    for (int64_t index = 0; inMemory ? index < roster->count() : !roster->atEnd(); ++index) {
+      const MemberRecord& record = inMemory ? (*current)[static_cast<size_t>(index)] : roster->read(index);
       if (std::optional<PackCause> cause = packCause(record, key, mode)) {
         result.removed.push_back(RemovedMember{index, record, *cause});
       } else {
-        backup.write(kept++, record.bytes());
+        backup.write(static_cast<int64_t>(result.kept.size()), record.bytes());
+        result.kept.push_back(record);
       }
     }
     roster->close();
@@ -97,6 +101,17 @@ PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
   swapRosterAndBackup(files);
   result.roster = std::make_unique<RosterFile>(files, OpenMode::Update);
   return result;
+}
+
+}  // namespace
+
+PackResult packRoster(Files& files, std::string_view name, PackMode mode) {
+  return pack(files, name, mode, nullptr);
+}
+
+PackResult packRoster(Files& files, std::string_view name, PackMode mode,
+                      const std::vector<MemberRecord>& current) {
+  return pack(files, name, mode, &current);
 }
 
 void replaceRoster(Files& files, std::span<const MemberRecord> records) {

@@ -77,6 +77,8 @@ struct PackResult {
   std::unique_ptr<RosterFile> roster;
   // The records taken out, in roster order.
   std::vector<RemovedMember> removed;
+  // The records kept, in order: what members.dat holds now.
+  std::vector<MemberRecord> kept;
   // members.dat held no record, so nothing was packed and no members.bak
   // made: the daily event and the editor end the run on it ("Member List
   // Empty"), the ratio check, which works without members, goes on.
@@ -92,6 +94,11 @@ struct PackResult {
 // exchanged in one step where the file system can; elsewhere by renames
 // through m.dat (an existing m.dat stops the run). Shows nothing.
 PackResult packRoster(Files& files, std::string_view name, PackMode mode);
+// packRoster for a caller that holds the roster as members.dat holds it,
+// `current`: the records are taken from there, not read again, unless
+// members.dat no longer holds as many.
+PackResult packRoster(Files& files, std::string_view name, PackMode mode,
+                      const std::vector<MemberRecord>& current);
 
 // Puts `records` in place of the roster the way a pack does: members.bak is
 // written with them aside, in one write, and put in place whole, then the

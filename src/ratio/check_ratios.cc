@@ -97,10 +97,15 @@ RatioCheckResult checkRatios(RunContext& run) {
   };
   std::vector<Adjusted> levelChanges;
   std::vector<UserChange> recorded;
+  // The new Ratios.dat, as the sweep reads the users: their names and
+  // counters, which the check does not change.
+  std::vector<ActivitySnapshot> snapshots;
+  if (activity) snapshots.reserve(static_cast<size_t>(users.count()));
   DeferredFailure failure;
   failure.attempt([&] {
     for (int64_t n = 0;; ++n) {
       HostUserRecord user = users.read(n);
+      if (activity) snapshots.push_back(ActivitySnapshot::of(user));
       const int16_t levelAsRead = user.securityLevel();
       if (examinedByRatioCheck(rules, user)) {
         ++result.checked;
@@ -211,7 +216,7 @@ RatioCheckResult checkRatios(RunContext& run) {
     console.fullWindow();
     console.gotoXY(30, 10);
     console.write("Updating User Ratio Info");
-    writeActivitySnapshot(files, run.site.bbsDirectory);
+    writeActivitySnapshot(files, snapshots);
   }
   console.textColor(kWhite);
   console.textBackground(kBlack);

@@ -21,7 +21,7 @@ constexpr int kResultPauseMs = 500;
 
 }  // namespace
 
-std::vector<EnrolledMember> addNewMembers(RunContext& run) {
+std::vector<EnrolledMember> addNewMembers(RunContext& run, const std::vector<MemberRecord>* members) {
   Console& console = run.console;
   console.gotoXY(kProgressColumn, kNewMembersRow);
   console.textColor(kBlink + kYellow);
@@ -34,7 +34,11 @@ std::vector<EnrolledMember> addNewMembers(RunContext& run) {
 
   // Current members first, then exclude.txt.
   ExclusionTable excluded;
-  for (int64_t index = 0; !roster.atEnd(); ++index) excluded.add(roster.read(index).name());
+  if (members != nullptr && static_cast<int64_t>(members->size()) == roster.count()) {
+    for (const MemberRecord& member : *members) excluded.add(member.name());
+  } else {
+    for (int64_t index = 0; !roster.atEnd(); ++index) excluded.add(roster.read(index).name());
+  }
   for (const std::string& line : readExcludeLines(run.files)) excluded.add(line);
 
   MembershipLevels levels(run.files);

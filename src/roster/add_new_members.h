@@ -11,7 +11,9 @@ struct RunContext;
 
 // Appends to members.dat every host user whose level has a membership group
 // and who is neither a member nor listed in exclude.txt. Returns the members
-// added.
-std::vector<EnrolledMember> addNewMembers(RunContext& run);
+// added. The members are read from members.dat, or taken from `roster` when
+// the caller holds the records members.dat holds (the daily event) and the
+// file holds as many.
+std::vector<EnrolledMember> addNewMembers(RunContext& run, const std::vector<MemberRecord>* roster = nullptr);
 
 }  // namespace vossik

@@ -117,16 +117,25 @@ size_t dropLevels(RunContext& run, HostUserFile* users, const MemberTable& table
   return done;
 }
 
+// Writes `record`, as the day changes it, over the roster's record `index`,
+// which `records` holds as members.dat does; `records` then holds it too.
+void writeMember(RosterFile& roster, std::vector<MemberRecord>& records, size_t index,
+                 const MemberRecord& record) {
+  roster.current() = record;
+  roster.write(static_cast<int64_t>(index), records[index]);
+  records[index] = record;
+}
+
 // Lowers every positive days-left count by one and says how many went down.
 // Records left as they were are not written back: their bytes would be the
 // same.
-int64_t countDown(RosterFile& roster, int64_t& done) {
+int64_t countDown(RosterFile& roster, std::vector<MemberRecord>& records, int64_t& done) {
   int64_t counted = 0;
-  for (int64_t index = 0; index < roster.count(); ++index) {
-    MemberRecord& record = roster.read(index);
+  for (size_t index = 0; index < records.size(); ++index) {
+    MemberRecord record = records[index];
     if (record.daysLeft() <= 0) continue;
     record.setDaysLeft(static_cast<int16_t>(record.daysLeft() - 1));
-    roster.write(index);
+    writeMember(roster, records, index, record);
     ++counted;
     ++done;
   }
@@ -167,7 +176,7 @@ void writeNotices(RunContext& run, const NoticeSlotTable& slots, const std::vect
 
 }  // namespace
 
-CountdownResult updateDaysLeft(RunContext& run, const MemberTable& table, NoticeSlotTable& slots,
+CountdownResult updateDaysLeft(RunContext& run, MemberTable& table, NoticeSlotTable& slots,
                                NoticeFilesWritten* notices) {
   Console& console = run.console;
   CountdownResult result;
@@ -199,7 +208,7 @@ CountdownResult updateDaysLeft(RunContext& run, const MemberTable& table, Notice
   std::vector<RosterChange> marks;
   for (size_t done = 0; done < expiringToday; ++done) {
     const uint32_t slot = static_cast<uint32_t>(expiring[done]);
-    const uint8_t mark = roster.read(slot).deleteMark();
+    const uint8_t mark = table.records[slot].deleteMark();
     if (mark != 1) marks.push_back(RosterChange{slot, mark, 1});
   }
   // A notice file that cannot even be looked at ends the day here, before
@@ -233,10 +242,11 @@ CountdownResult updateDaysLeft(RunContext& run, const MemberTable& table, Notice
       dropLevels(run, users ? &*users : nullptr, table, expiring, drops, slots, result, failure);
   std::vector<bool> expiredToday(table.entries.size(), false);
   for (size_t done = 0; done < expired; ++done) {
-    const int64_t slot = static_cast<int64_t>(expiring[done]);
-    roster.read(slot).setDeleteMark(1);
-    roster.write(slot);
-    expiredToday[expiring[done]] = true;
+    const size_t slot = expiring[done];
+    MemberRecord marked = table.records[slot];
+    marked.setDeleteMark(1);
+    writeMember(roster, table.records, slot, marked);
+    expiredToday[slot] = true;
   }
   if (failure.held()) {
     roster.close();
@@ -258,13 +268,14 @@ CountdownResult updateDaysLeft(RunContext& run, const MemberTable& table, Notice
   console.gotoXY(kProgressColumn, kCountdownRow);
   console.write("Updating Member Days Left!");
 
-  result.countedDown = countDown(roster, run.done.daily.countedDown);
+  result.countedDown = countDown(roster, table.records, run.done.daily.countedDown);
   // The marks and the countdown are on the disk before the pack copies them.
   roster.close();
 
   if (!anyExpired) return result;
-  PackResult packed = packRoster(run.files, kPurgeName, PackMode::Purge);
+  PackResult packed = packRoster(run.files, kPurgeName, PackMode::Purge, table.records);
   if (packed.rosterWasEmpty) showMemberListEmpty(console);
+  table.records = std::move(packed.kept);
   if (packed.roster) packed.roster->close();
   {
     LogStep step(run.log);

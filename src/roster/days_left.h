@@ -22,7 +22,9 @@ struct CountdownResult {
   std::vector<RemovedMember> removed;
 };
 
-// Walks `members` (members.dat as loaded at the start of the event):
+// Walks `members` (members.dat as loaded at the start of the event, whose
+// records it keeps as it writes them, so that nothing is read again; it ends
+// with the roster as the day leaves it):
 // records in `slots` a first or second warning for members whose days left
 // equal a warning value and, for members at 0 days, an expiry that drops
 // their host level and marks their roster record; then counts every
@@ -38,7 +40,7 @@ struct CountdownResult {
 // day before anything else changes (those written before it are taken
 // back). Then the host levels reach the disk before any mark, and the marks
 // and the countdown before the pack.
-CountdownResult updateDaysLeft(RunContext& run, const MemberTable& members, NoticeSlotTable& slots,
+CountdownResult updateDaysLeft(RunContext& run, MemberTable& members, NoticeSlotTable& slots,
                                NoticeFilesWritten* notices = nullptr);
 
 // Logs the warning of every member notice written, naming its two files;
