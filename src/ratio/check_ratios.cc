@@ -29,11 +29,15 @@ bool isChangedUser(int userNumber, const std::vector<bool>& changed) {
 }
 
 // The marks the changed users' roster records get: each record of a changed
-// user whose mark is not yet set.
-std::vector<RosterChange> plannedMarks(RosterFile& roster, const std::vector<bool>& changed) {
+// user whose mark is not yet set. `records` gets the roster as read, which
+// the marks and the pack then take rather than read it again.
+std::vector<RosterChange> plannedMarks(RosterFile& roster, const std::vector<bool>& changed,
+                                       std::vector<MemberRecord>& records) {
   std::vector<RosterChange> marks;
+  records.reserve(static_cast<size_t>(roster.count()));
   for (int64_t index = 0; index < roster.count(); ++index) {
     const MemberRecord& record = roster.read(index);
+    records.push_back(record);
     if (isChangedUser(record.userNumber(), changed) && record.deleteMark() != 1)
       marks.push_back(RosterChange{static_cast<uint32_t>(index), record.deleteMark(), 1});
   }
@@ -126,7 +130,8 @@ RatioCheckResult checkRatios(RunContext& run) {
   run.done.ratio.checked = result.checked;
   for (const Adjusted& change : levelChanges) changed[static_cast<size_t>(change.index)] = true;
   std::vector<RosterChange> marks;
-  if (roster && !failure.held()) marks = plannedMarks(*roster, changed);
+  std::vector<MemberRecord> rosterRecords;
+  if (roster && !failure.held()) marks = plannedMarks(*roster, changed, rosterRecords);
   for (const Adjusted& change : levelChanges)
     recordNotice(slots, static_cast<size_t>(change.index), static_cast<int>(change.index),
                  change.record.securityLevel() > change.levelAsRead ? NoticeKind::First : NoticeKind::Second);
@@ -167,8 +172,11 @@ RatioCheckResult checkRatios(RunContext& run) {
 
   if (roster) {
     for (const RosterChange& mark : marks) {
-      roster->read(mark.index).setDeleteMark(1);
-      roster->write(mark.index);
+      MemberRecord& record = rosterRecords[mark.index];
+      const MemberRecord asRead = record;
+      record.setDeleteMark(1);
+      roster->current() = record;
+      roster->write(mark.index, asRead);
     }
     roster->close();
   }
@@ -196,7 +204,7 @@ RatioCheckResult checkRatios(RunContext& run) {
     }
   }
   // An empty roster is left as it is: the check works without members.
-  PackResult packed = packRoster(files, kPurgeName, PackMode::Purge);
+  PackResult packed = packRoster(files, kPurgeName, PackMode::Purge, rosterRecords);
   if (packed.roster) packed.roster->close();
   {
     LogStep removalLines(run.log);
