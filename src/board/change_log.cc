@@ -1,5 +1,6 @@
 #include "board/change_log.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "board/log_phrases.h"
@@ -103,10 +104,11 @@ std::optional<std::string> ChangeLog::lastToday(const std::function<bool(std::st
 
 void ChangeLog::write(std::string_view event) {
   if (stamp_.empty()) return;
-  std::string line = stamp_ + " ";
-  for (char c : event)
-    line += (c == '\r' || c == '\n') ? std::string(" ") : cp437GlyphUtf8(static_cast<uint8_t>(c));
-  line += '\n';
+  // A line break inside the event would start a line without a stamp.
+  std::string text(event);
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::string line = stamp_ + " " + cp437ToUtf8(text) + '\n';
   logged_ += line;
   if (stepDepth_ > 0) {
     stepLines_ += line;
